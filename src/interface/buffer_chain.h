@@ -1,0 +1,39 @@
+// Chains of buffer chunks: the command chain and the plane band buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/context.h"
+
+namespace inkband {
+
+// Links a new chunk of `capacity` bytes after `chunk`; null (chain unchanged)
+// when an allocation fails.
+BufferChunk *AppendChunk(BufferChunk *chunk, int32_t capacity);
+
+// The first empty chunk of the chain, a new command-sized one being linked on
+// when none is empty; null when that allocation fails.
+BufferChunk *FindEmptyChunk(BufferChunk *first);
+
+// Start of a call: rebuilds write positions from the kept lengths and the
+// active links from the owning links.
+void ResetChain(BufferChunk *first);
+
+// End of a call: keeps every chunk's written length.
+void SaveChainLengths(BufferChunk *first);
+
+// Releases every buffer and every further chunk of a chain.
+void FreeChain(BufferChunk *first);
+
+// Releases the command chain's further chunks and empties its first chunk.
+void ReleaseCommandExtras(OutputContext *context);
+
+// Empty chunks that follow the last written one in the command chain.
+int CountEmptyCommandChunks(const BufferChunk *first);
+
+// Makes sure the command chain holds at least `needed` empty chunks, linking
+// new ones on. False when an allocation fails; the chunks linked by this call
+// are then released again, so the chain is as it was.
+bool ReserveCommandChunks(BufferChunk *first, int needed);
+
+}  // namespace inkband

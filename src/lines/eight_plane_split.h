@@ -1,0 +1,36 @@
+// The eight-plane ink set: four rendered 4-bit planes become eight printer
+// planes through one value map per output plane.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "interface/context.h"
+
+namespace inkband {
+
+struct SplitRow {
+  int8_t inputPlane;            // input plane the output plane is taken from
+  int8_t outShift;              // output depth as a shift: 1 (4 bits) or 2 (2 bits)
+  int8_t maxValue;              // input values above it count as 0
+  std::array<uint8_t, 10> map;  // output level by input value
+};
+
+// One row per output plane 0 .. 7.
+extern const std::array<SplitRow, 8> kSplitTable;
+
+// Builds the eight output lines in the plane line buffers (the extents point
+// at them on entry) and fills every output plane's extent and newLine. Masks
+// the caller's input bytes outside the inked range in place.
+//
+// Reads and writes of the caller's bytes stay within bytes
+// 0 .. (width - trailing - 1) >> 1. Output plane j writes bytes 0 .. m - 1 of
+// its line buffer, m = ceil(pixels / pixels per output byte), with the pixel
+// count cut at the page's lineWidth, so a buffer of the page set-up's size
+// always holds it. An input plane without bytes, with an empty or malformed
+// range (LineRangeIsEmpty) or with a depth other than 4 bits leaves its output
+// planes blank; so does an output plane without a line buffer or whose
+// outShift differs from the table's (its buffer was sized for another depth).
+void SplitEightPlanes(OutputContext *context, RasterLine *line);
+
+}  // namespace inkband
