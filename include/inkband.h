@@ -43,16 +43,16 @@ extern "C" {
  * value. A refused call (any negative status) leaves the context as it was, so
  * the same call may be retried with corrected arguments. */
 enum {
-  OUTPUT_OK = 0,                /* success */
-  OUTPUT_OPENED = 262,          /* OutputOpen succeeded (0x0106) */
-  OUTPUT_OPEN_FAILED = -32506,  /* OutputOpen failed (0x8106) */
-  OUTPUT_NOT_ALLOWED = -1,      /* OutputFormFeed in the normal call order; a
-                                   second OutputInitTwo */
-  OUTPUT_BAD_ARGUMENT = -128,   /* no context, a bad record or pointer, a set-up
-                                   the parameters do not allow, a line that is
-                                   out of order or would not fit */
-  OUTPUT_NO_MEMORY = -108,      /* a buffer could not be allocated */
-  OUTPUT_OUT_OF_ORDER = -256    /* the call is not allowed in this state */
+  OUTPUT_OK = 0,               /* success */
+  OUTPUT_OPENED = 262,         /* OutputOpen succeeded (0x0106) */
+  OUTPUT_OPEN_FAILED = -32506, /* OutputOpen failed (0x8106) */
+  OUTPUT_NOT_ALLOWED = -1,     /* OutputFormFeed in the normal call order; a
+                                  second OutputInitTwo */
+  OUTPUT_BAD_ARGUMENT = -128,  /* no context, a bad record or pointer, a set-up
+                                  the parameters do not allow, a line that is
+                                  out of order or would not fit */
+  OUTPUT_NO_MEMORY = -108,     /* a buffer could not be allocated */
+  OUTPUT_OUT_OF_ORDER = -256   /* the call is not allowed in this state */
 };
 
 /* One open context; its contents are private to the library. */
@@ -61,22 +61,22 @@ typedef struct OutputContext OutputContext;
 /* The print parameters: a 374-byte record filled in by the caller. Only the
  * named fields are read; every reserved byte is left alone. */
 typedef struct PrintParams {
-  int16_t reserved0;           /* 0x00 */
-  int16_t mediaCode;           /* 0x02: media kind (7, 8, 15, 16, 18, ...) */
-  uint8_t reserved4[12];       /* 0x04 */
-  int16_t singlePlaneRequest;  /* 0x10: 1 asks for the one-plane (K) ink set */
-  int16_t resolution;          /* 0x12: 300 or 600 give 8 or 16 lines a band,
-                                  anything else 1 */
-  uint8_t reserved20[6];       /* 0x14 */
-  int16_t altMode;             /* 0x1A: 1 selects the alternate call order */
-  uint8_t reserved28[66];      /* 0x1C */
-  int16_t qualityCode;         /* 0x5E: 0, 5, 10 or 15 */
-  uint8_t reserved96[10];      /* 0x60 */
-  int16_t kPlaneRequest;       /* 0x6A: 1 asks for the set whose 4th plane is k */
-  int16_t levelMode;           /* 0x6C: 0, 1 or 2 */
-  uint8_t reserved110[18];     /* 0x6E */
-  int16_t lineWidth;           /* 0x80: pixels per raster line, 0 .. 32767 */
-  uint8_t reserved130[244];    /* 0x82 .. 0x175 */
+  int16_t reserved0;          /* 0x00 */
+  int16_t mediaCode;          /* 0x02: media kind (7, 8, 15, 16, 18, ...) */
+  uint8_t reserved4[12];      /* 0x04 */
+  int16_t singlePlaneRequest; /* 0x10: 1 asks for the one-plane (K) ink set */
+  int16_t resolution;         /* 0x12: 300 or 600 give 8 or 16 lines a band,
+                                 anything else 1 */
+  uint8_t reserved20[6];      /* 0x14 */
+  int16_t altMode;            /* 0x1A: 1 selects the alternate call order */
+  uint8_t reserved28[66];     /* 0x1C */
+  int16_t qualityCode;        /* 0x5E: 0, 5, 10 or 15 */
+  uint8_t reserved96[10];     /* 0x60 */
+  int16_t kPlaneRequest;      /* 0x6A: 1 asks for the set whose 4th plane is k */
+  int16_t levelMode;          /* 0x6C: 0, 1 or 2 */
+  uint8_t reserved110[18];    /* 0x6E */
+  int16_t lineWidth;          /* 0x80: pixels per raster line, 0 .. 32767 */
+  uint8_t reserved130[244];   /* 0x82 .. 0x175 */
 } PrintParams;
 
 /* One input plane of a raster line. Pixels are bit-packed at the plane's
@@ -85,10 +85,10 @@ typedef struct PrintParams {
  * pixel width - trailing - 1. The library may rewrite them in place during
  * OutputProduceTwo and keeps no reference to them afterwards. */
 typedef struct RasterPlane {
-  uint8_t *data;     /* NULL: nothing on this plane */
-  int16_t width;     /* one past the last pixel of the range */
-  int16_t first;     /* first pixel that may hold ink; == width: nothing */
-  int16_t trailing;  /* pixels without ink at the end of the range */
+  uint8_t *data;    /* NULL: nothing on this plane */
+  int16_t width;    /* one past the last pixel of the range */
+  int16_t first;    /* first pixel that may hold ink; == width: nothing */
+  int16_t trailing; /* pixels without ink at the end of the range */
   int16_t reserved;
 } RasterPlane;
 
@@ -105,7 +105,7 @@ typedef struct RasterLine {
 /* One piece of printer command stream, inside a buffer of the library. */
 typedef struct OutputEntry {
   const uint8_t *data;
-  uint16_t length;  /* unsigned: a band block may exceed 32767 bytes */
+  uint16_t length; /* unsigned: a band block may exceed 32767 bytes */
   uint8_t reserved[6];
 } OutputEntry;
 
@@ -117,8 +117,8 @@ typedef struct OutputEntry {
 typedef struct OutputList {
   int16_t count;
   uint8_t reserved[6];
-  OutputEntry *entries;      /* the entry array whenever count is non-zero */
-  OutputEntry *workEntries;  /* the same array; used by the library */
+  OutputEntry *entries;     /* the entry array whenever count is non-zero */
+  OutputEntry *workEntries; /* the same array; used by the library */
 } OutputList;
 
 /* Creates a context and stores it in *handle (NULL first, so a failure leaves
@@ -136,14 +136,12 @@ INKBAND_API int16_t OutputInit(void);
 /* Job set-up, once, right after OutputOpen. size must be sizeof(PrintParams)
  * (374). Refuses with OUTPUT_BAD_ARGUMENT a wrong size, a negative lineWidth,
  * or parameters that name no ink set; OUTPUT_NOT_ALLOWED when not first. */
-INKBAND_API int16_t OutputInitTwo(OutputContext **handle,
-                                  const PrintParams *params, int16_t size);
+INKBAND_API int16_t OutputInitTwo(OutputContext **handle, const PrintParams *params, int16_t size);
 
 /* Page set-up: chooses the ink set and plane depths from the job's quality
  * and media and this record's requests, and allocates the page's buffers.
  * All or nothing: OUTPUT_NO_MEMORY leaves nothing behind. */
-INKBAND_API int16_t OutputInitPart(OutputContext **handle,
-                                   const PrintParams *params);
+INKBAND_API int16_t OutputInitPart(OutputContext **handle, const PrintParams *params);
 
 /* A state step without output; the OutputComplete that must follow does
  * nothing but return to the ready state. */
@@ -153,8 +151,7 @@ INKBAND_API int16_t OutputProduce(OutputContext **handle);
  * empty: most lines only join the current band. *line's plane bytes may be
  * rewritten in place. Refused lines (OUTPUT_BAD_ARGUMENT, OUTPUT_NO_MEMORY)
  * change nothing, the caller's bytes included. */
-INKBAND_API int16_t OutputProduceTwo(OutputContext **handle, RasterLine *line,
-                                     OutputList **list);
+INKBAND_API int16_t OutputProduceTwo(OutputContext **handle, RasterLine *line, OutputList **list);
 
 /* The caller has sent the last list's pieces; the library may reuse its
  * buffers. After a page end, releases the page's buffers. */
@@ -165,8 +162,7 @@ INKBAND_API int16_t OutputFlush(OutputContext **handle, OutputList **list);
 
 /* Form feed of the alternate call order, which no reachable state admits:
  * OUTPUT_NOT_ALLOWED in the normal order, OUTPUT_OUT_OF_ORDER otherwise. */
-INKBAND_API int16_t OutputFormFeed(OutputContext **handle, OutputList **list,
-                                   int32_t lineCount);
+INKBAND_API int16_t OutputFormFeed(OutputContext **handle, OutputList **list, int32_t lineCount);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -71,4 +71,74 @@ inline Piece Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
+// Drives a job through the public entry points the way a driver does, and
+// keeps every output list it receives.
+struct Driver {
+  OutputContext *handle = nullptr;
+  OutputList *list = nullptr;
+  std::vector<std::vector<Piece>> outputs;  // one per successful output call
+
+  Driver() = default;
+  Driver(const Driver &) = delete;
+  Driver &operator=(const Driver &) = delete;
+  ~Driver() { OutputClose(&handle); }
+
+  int16_t Open(const Params &job) {
+    int16_t status = OutputOpen(&handle);
+    if (status != OUTPUT_OPENED) return status;
+    PrintParams params = MakeParams(job);
+    return OutputInitTwo(&handle, &params, static_cast<int16_t>(sizeof params));
+  }
+  int16_t Page(const Params &page) {
+    PrintParams params = MakeParams(page);
+    return OutputInitPart(&handle, &params);
+  }
+  // OutputProduceTwo, then OutputComplete when it succeeded.
+  int16_t Line(RasterLine *line) {
+    int16_t status = OutputProduceTwo(&handle, line, &list);
+    if (status != OUTPUT_OK) return status;
+    outputs.push_back(CopyPieces(list));
+    return OutputComplete(&handle);
+  }
+  int16_t Flush() {
+    int16_t status = OutputFlush(&handle, &list);
+    if (status != OUTPUT_OK) return status;
+    outputs.push_back(CopyPieces(list));
+    return OutputComplete(&handle);
+  }
+  std::vector<Piece> Pieces() const {
+    std::vector<Piece> all;
+    for (const auto &output : outputs) all.insert(all.end(), output.begin(), output.end());
+    return all;
+  }
+  Piece Stream() const {
+    Piece bytes;
+    for (const Piece &piece : Pieces()) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+  }
+};
+
+// A raster line whose planes point into bytes it owns.
+struct Line {
+  RasterLine raster{};
+  std::vector<Piece> planes;
+
+  explicit Line(int32_t number, int planeCount = OUTPUT_MAX_INPUT_PLANES) : planes(planeCount) {
+    raster.lineNumber = number;
+  }
+  Line(const Line &) = delete;  // the raster points into `planes`
+  Line &operator=(const Line &) = delete;
+  // Plane bytes covering `width` pixels from pixel 0.
+  Line &Set(int plane, Piece bytes, int16_t width, int16_t first = 0, int16_t trailing = 0) {
+    planes[plane] = std::move(bytes);
+    raster.planes[plane].data = planes[plane].data();
+    raster.planes[plane].width = width;
+    raster.planes[plane].first = first;
+    raster.planes[plane].trailing = trailing;
+    return *this;
+  }
+  RasterLine *operator->() { return &raster; }
+  RasterLine *get() { return &raster; }
+};
+
 }  // namespace inkband::test

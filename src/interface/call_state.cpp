@@ -25,34 +25,64 @@ struct TransitionTable {
 // from, to, status. One run per call code, each closed by an end row.
 constexpr TransitionTable kNormalTable = {
     {{
-        {0, 1, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 0 reserved
-        {1, 2, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 1 OutputInitTwo
-        {kEnd, 0, OUTPUT_OUT_OF_ORDER},                                      // 2 reserved
-        {2, 3, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 3 OutputInitPart
-        {3, 4, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 4 OutputProduce(Two)
-        {4, 3, 0}, {5, 6, 0}, {7, 2, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},     // 5 OutputComplete
-        {3, 7, 0}, {6, 7, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                // 6 OutputFlush
-        {3, 5, 0}, {6, 5, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                // 7 reserved
-        {kEnd, 0, OUTPUT_NOT_ALLOWED},                                       // 8 and 9 share it
-        {2, 0, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 10 reserved
+        {0, 1, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 0 reserved
+        {1, 2, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 1 OutputInitTwo
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 2 reserved
+        {2, 3, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 3 OutputInitPart
+        {3, 4, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 4 OutputProduce(Two)
+        {4, 3, 0},
+        {5, 6, 0},
+        {7, 2, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 5 OutputComplete
+        {3, 7, 0},
+        {6, 7, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 6 OutputFlush
+        {3, 5, 0},
+        {6, 5, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 7 reserved
+        {kEnd, 0, OUTPUT_NOT_ALLOWED},   // 8 and 9 share it
+        {2, 0, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 10 reserved
     }},
     {0, 2, 4, 5, 7, 9, 13, 16, 19, 19, 20},
 };
 
 constexpr TransitionTable kAlternateTable = {
     {{
-        {8, 9, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                           // 0 reserved
-        {9, 10, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                          // 1 OutputInitTwo
-        {kEnd, 0, OUTPUT_OUT_OF_ORDER},                                      // 2 reserved
-        {10, 11, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                         // 3 OutputInitPart
-        {11, 12, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},                         // 4 OutputProduce(Two)
-        {12, 11, 0}, {13, 14, 0}, {15, 10, 0}, {17, 18, 0}, {16, 19, 0},
-        {kEnd, 0, OUTPUT_OUT_OF_ORDER},                                      // 5 OutputComplete
-        {10, 16, 0}, {18, 16, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},            // 6 OutputFlush
-        {10, 17, 0}, {18, 17, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},            // 7 reserved
-        {11, 15, 0}, {14, 15, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},            // 8 OutputFormFeed
-        {11, 13, 0}, {14, 13, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},            // 9 reserved
-        {9, 8, 0}, {19, 8, 0}, {kEnd, 0, OUTPUT_OUT_OF_ORDER},               // 10 reserved
+        {8, 9, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 0 reserved
+        {9, 10, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 1 OutputInitTwo
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 2 reserved
+        {10, 11, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 3 OutputInitPart
+        {11, 12, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 4 OutputProduce(Two)
+        {12, 11, 0},
+        {13, 14, 0},
+        {15, 10, 0},
+        {17, 18, 0},
+        {16, 19, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 5 OutputComplete
+        {10, 16, 0},
+        {18, 16, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 6 OutputFlush
+        {10, 17, 0},
+        {18, 17, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 7 reserved
+        {11, 15, 0},
+        {14, 15, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 8 OutputFormFeed
+        {11, 13, 0},
+        {14, 13, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 9 reserved
+        {9, 8, 0},
+        {19, 8, 0},
+        {kEnd, 0, OUTPUT_OUT_OF_ORDER},  // 10 reserved
     }},
     {0, 2, 4, 5, 7, 9, 15, 18, 21, 24, 27},
 };

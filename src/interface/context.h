@@ -7,23 +7,23 @@
 
 namespace inkband {
 
-constexpr int kMaxPlanes = 16;       // slots in the context; a page uses at most 8
-constexpr int kMaxPagePlanes = 8;    // output planes of the widest ink set
-constexpr int kCommandChunkSize = 80;      // every command fits: the largest is 13 bytes
-constexpr int kBandChunkSize = 62464;      // 0xF400: one band data block, header included
-constexpr int kBandHeaderSize = 5;         // ESC ( F, then the 16-bit block length
+constexpr int kMaxPlanes = 16;         // slots in the context; a page uses at most 8
+constexpr int kMaxPagePlanes = 8;      // output planes of the widest ink set
+constexpr int kCommandChunkSize = 80;  // every command fits: the largest is 13 bytes
+constexpr int kBandChunkSize = 62464;  // 0xF400: one band data block, header included
+constexpr int kBandHeaderSize = 5;     // ESC ( F, then the 16-bit block length
 constexpr int kMaxBandLength = kBandChunkSize - kBandHeaderSize;  // 62459
 
 // One buffer with its write position. Chains link chunks through `link`
 // (ownership) and `next` (traversal); between calls next == link.
 struct BufferChunk {
-  uint8_t *start;      // live bytes begin here; == base while there is a buffer
-  BufferChunk *next;   // active link, rebuilt by ResetChain
-  uint8_t *cursor;     // next write position; cursor - start bytes written
-  int32_t capacity;    // bytes in base
-  uint8_t *base;       // the buffer, owned by the chunk
-  BufferChunk *link;   // owning link to the next allocated chunk
-  int32_t kept;        // cursor - start saved at the end of the last call
+  uint8_t *start;     // live bytes begin here; == base while there is a buffer
+  BufferChunk *next;  // active link, rebuilt by ResetChain
+  uint8_t *cursor;    // next write position; cursor - start bytes written
+  int32_t capacity;   // bytes in base
+  uint8_t *base;      // the buffer, owned by the chunk
+  BufferChunk *link;  // owning link to the next allocated chunk
+  int32_t kept;       // cursor - start saved at the end of the last call
 };
 
 // Position and extent of one line of one plane.
@@ -49,12 +49,12 @@ struct LineExtent {
 };
 
 struct PlaneSlot {
-  BufferChunk chain;   // the band buffer: one chunk of kBandChunkSize bytes
-  LineState lastLine;  // the last line already placed in a band
-  LineState newLine;   // the line being submitted
-  int16_t shift;       // log2 pixels per byte: 3, 2, 1 for 1, 2, 4 bits
-  int16_t outShift;    // eight-plane set only: output plane depth as a shift
-  int16_t ternaryPack; // non-zero: five three-level pixels packed per byte
+  BufferChunk chain;    // the band buffer: one chunk of kBandChunkSize bytes
+  LineState lastLine;   // the last line already placed in a band
+  LineState newLine;    // the line being submitted
+  int16_t shift;        // log2 pixels per byte: 3, 2, 1 for 1, 2, 4 bits
+  int16_t outShift;     // eight-plane set only: output plane depth as a shift
+  int16_t ternaryPack;  // non-zero: five three-level pixels packed per byte
 };
 
 struct CallState {
@@ -76,9 +76,9 @@ enum LastAction : int16_t {
 
 // The caller sees only the name (inkband.h); the fields are ours.
 struct OutputContext {
-  OutputList *list;       // handed to the caller after each output call
-  OutputList *listWork;   // the same block, used for appending
-  int16_t ringSize;       // chunks per plane chain: 0 before the first page, then 1
+  OutputList *list;      // handed to the caller after each output call
+  OutputList *listWork;  // the same block, used for appending
+  int16_t ringSize;      // chunks per plane chain: 0 before the first page, then 1
   inkband::PlaneSlot planes[inkband::kMaxPlanes];
   inkband::BufferChunk spare[inkband::kMaxPlanes];  // next band's first rows
   inkband::BufferChunk commands;                    // command chain, 80-byte chunks
@@ -98,6 +98,6 @@ struct OutputContext {
   int16_t lineWidth;
   inkband::CallState *callState;
   uint8_t *lineBuffer[inkband::kMaxPlanes];
-  OutputEntry *entries;   // OUTPUT_MAX_ENTRIES entries
-  int32_t lastLineNumber; // the page's last accepted line; -1 before the first
+  OutputEntry *entries;    // OUTPUT_MAX_ENTRIES entries
+  int32_t lastLineNumber;  // the page's last accepted line; -1 before the first
 };

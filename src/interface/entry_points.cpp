@@ -50,7 +50,8 @@ INKBAND_API int16_t OutputOpen(OutputContext **handle) {
   }
   context->list = Allocate<OutputList>();
   context->listWork = context->list;
-  context->entries = context->list ? Allocate<OutputEntry>(sizeof(OutputEntry) * OUTPUT_MAX_ENTRIES) : nullptr;
+  context->entries =
+      context->list ? Allocate<OutputEntry>(sizeof(OutputEntry) * OUTPUT_MAX_ENTRIES) : nullptr;
   context->commands.base = context->entries ? Allocate<uint8_t>(kCommandChunkSize) : nullptr;
   context->commands.start = context->commands.base;
   context->commands.cursor = context->commands.base;

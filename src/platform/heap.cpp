@@ -66,6 +66,8 @@ void FailAllocationAfter(int64_t n) { failCountdown.store(n < 0 ? 0 : n, std::me
 int64_t LiveBlocks() { return liveBlocks.load(std::memory_order_relaxed); }
 int64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
 int64_t PeakBlocks() { return peakBlocks.load(std::memory_order_relaxed); }
-void ResetPeakBlocks() { peakBlocks.store(liveBlocks.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+void ResetPeakBlocks() {
+  peakBlocks.store(liveBlocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 }  // namespace inkband

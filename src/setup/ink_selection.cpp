@@ -25,30 +25,30 @@ constexpr uint8_t kInkSetTable[kQualities][kMediaClasses] = {
 constexpr uint8_t kThreeLevel = 0x20;
 using DepthCell = std::array<uint8_t, kDepthSlots>;
 constexpr DepthCell kNoPlanes = {0, 0, 0, 0, 0, 0, 0};
-constexpr DepthCell kFourMono = {0x01, 0x01, 0x01, 0x01, 0, 0, 0};        // 1, 1, 1, 1
-constexpr DepthCell kTernaryCmyK = {0x22, 0x22, 0x01, 0x01, 0, 0, 0};     // 2T, 2T, 1, 1
-constexpr DepthCell kTernaryCmyKk = {0x22, 0x22, 0x01, 0x01, 0x22, 0, 0}; // 2T, 2T, 1, 1, 2T
-constexpr DepthCell kDeepCmyk = {0x04, 0x04, 0x02, 0x02, 0, 0, 0};        // 4, 4, 2, 2
-constexpr DepthCell kDeepCmyK = {0x04, 0x04, 0x02, 0x01, 0, 0, 0};        // 4, 4, 2, 1
-constexpr DepthCell kEightPlane = {0x04, 0x04, 0x04, 0x04, 0, 0, 0};      // 4, 4, 4, 4
+constexpr DepthCell kFourMono = {0x01, 0x01, 0x01, 0x01, 0, 0, 0};         // 1, 1, 1, 1
+constexpr DepthCell kTernaryCmyK = {0x22, 0x22, 0x01, 0x01, 0, 0, 0};      // 2T, 2T, 1, 1
+constexpr DepthCell kTernaryCmyKk = {0x22, 0x22, 0x01, 0x01, 0x22, 0, 0};  // 2T, 2T, 1, 1, 2T
+constexpr DepthCell kDeepCmyk = {0x04, 0x04, 0x02, 0x02, 0, 0, 0};         // 4, 4, 2, 2
+constexpr DepthCell kDeepCmyK = {0x04, 0x04, 0x02, 0x01, 0, 0, 0};         // 4, 4, 2, 1
+constexpr DepthCell kEightPlane = {0x04, 0x04, 0x04, 0x04, 0, 0, 0};       // 4, 4, 4, 4
 
 // Depth cells by [qualityIndex][mediaClass].
 constexpr DepthCell kDepthTable[kQualities][kMediaClasses] = {
     // quality index 0: every cell empty
-    {kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
-     kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
+    {kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
+     kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
     // 1: plain media only
-    {kFourMono, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
-     kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
+    {kFourMono, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
+     kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
     // 2: class 3 has no set
-    {kTernaryCmyK, kTernaryCmyKk, kDeepCmyk, kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
-     kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
+    {kTernaryCmyK, kTernaryCmyKk, kDeepCmyk, kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
+     kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
     // 3: class 9 has no set
-    {kDeepCmyK, kTernaryCmyKk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
-     kDeepCmyk, kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
+    {kDeepCmyK, kTernaryCmyKk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
+     kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
     // 4: the eight-plane set on class 10 only
-    {kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
-     kNoPlanes, kNoPlanes, kEightPlane, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
+    {kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
+     kNoPlanes, kEightPlane, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
 };
 
 // A cell is non-zero exactly where the ink set is, and covers its input planes.
@@ -70,8 +70,7 @@ static_assert(DepthTableMatchesInkSets());
 enum class Rule { kNone, kSinglePlane, kKPlane, kReducedLevel };
 
 // The override rule that applies; the three exclude each other.
-Rule FindRule(int16_t q, int16_t m, int16_t singlePlaneRequest, int16_t kPlaneRequest,
-              int16_t levelMode) {
+Rule FindRule(int16_t q, int16_t m, int16_t singlePlaneRequest, int16_t kPlaneRequest, int16_t levelMode) {
   bool plainMedia = m == 0 || m == 1 || m == 14;
   if (plainMedia && singlePlaneRequest == 1 && kPlaneRequest != 1 && levelMode == 0) {
     return Rule::kSinglePlane;
@@ -86,22 +85,19 @@ Rule FindRule(int16_t q, int16_t m, int16_t singlePlaneRequest, int16_t kPlaneRe
 }
 
 // The plane's depth byte as the rules and the table give it.
-uint8_t PlaneDepthByte(int16_t qualityCode, int16_t mediaCode, int16_t plane,
-                       int16_t singlePlaneRequest, int16_t kPlaneRequest, int16_t levelMode) {
+uint8_t PlaneDepthByte(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
+                       int16_t kPlaneRequest, int16_t levelMode) {
   int16_t q = QualityIndex(qualityCode);
   int16_t m = MediaClass(mediaCode);
   switch (FindRule(q, m, singlePlaneRequest, kPlaneRequest, levelMode)) {
-    case Rule::kSinglePlane:
-      return 0x01;
+    case Rule::kSinglePlane: return 0x01;
     case Rule::kKPlane:
       if (plane == 3) {
         return 0x02 | kThreeLevel;
       }
       break;
-    case Rule::kReducedLevel:
-      return plane <= 1 ? 0x02 | kThreeLevel : 0x01;
-    case Rule::kNone:
-      break;
+    case Rule::kReducedLevel: return plane <= 1 ? 0x02 | kThreeLevel : 0x01;
+    case Rule::kNone: break;
   }
   return plane >= 0 && plane < kDepthSlots ? kDepthTable[q][m][plane] : 0;
 }
@@ -120,14 +116,18 @@ int16_t QualityIndex(int16_t qualityCode) {
 
 int16_t MediaClass(int16_t mediaCode) {
   switch (mediaCode) {
-    case 7: case 8: return 1;
+    case 7:
+    case 8: return 1;
     case 27: return 2;
     case 18: return 3;
-    case 15: case 22: case 24: return 4;
+    case 15:
+    case 22:
+    case 24: return 4;
     case 16: return 5;
     case 28: return 6;
     case 42: return 7;
-    case 31: case 32: return 8;
+    case 31:
+    case 32: return 8;
     case 36: return 9;
     case 51: return 10;
     case 50: return 11;
@@ -143,13 +143,10 @@ int16_t SelectInkSet(int16_t qualityCode, int16_t mediaCode, int16_t singlePlane
   int16_t q = QualityIndex(qualityCode);
   int16_t m = MediaClass(mediaCode);
   switch (FindRule(q, m, singlePlaneRequest, kPlaneRequest, levelMode)) {
-    case Rule::kSinglePlane:
-      return kInkSetK;
-    case Rule::kKPlane:
-      return kInkSetCmyLightK;
+    case Rule::kSinglePlane: return kInkSetK;
+    case Rule::kKPlane: return kInkSetCmyLightK;
     case Rule::kReducedLevel:
-    case Rule::kNone:
-      break;
+    case Rule::kNone: break;
   }
   return kInkSetTable[q][m];
 }
@@ -159,8 +156,8 @@ int16_t PlaneDepth(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_
   return PlaneDepthByte(qualityCode, mediaCode, plane, singlePlaneRequest, kPlaneRequest, levelMode) & 0x0F;
 }
 
-int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane,
-                         int16_t singlePlaneRequest, int16_t kPlaneRequest, int16_t levelMode) {
+int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
+                         int16_t kPlaneRequest, int16_t levelMode) {
   return (PlaneDepthByte(qualityCode, mediaCode, plane, singlePlaneRequest, kPlaneRequest, levelMode) &
           kThreeLevel) != 0
              ? 1

@@ -58,7 +58,7 @@ int16_t SelectInkSet(int16_t qualityCode, int16_t mediaCode, int16_t singlePlane
 int16_t PlaneDepth(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
                    int16_t kPlaneRequest, int16_t levelMode);
 // Non-zero when input plane `plane` packs five three-level pixels per byte.
-int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane,
-                         int16_t singlePlaneRequest, int16_t kPlaneRequest, int16_t levelMode);
+int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
+                         int16_t kPlaneRequest, int16_t levelMode);
 
 }  // namespace inkband

@@ -96,8 +96,8 @@ int16_t SetUpPage(OutputContext *context, const PrintParams *params) {
   int16_t ternary[kMaxPagePlanes] = {};
   for (int i = 0; i < layout.inputPlanes; ++i) {
     auto plane = static_cast<int16_t>(i);
-    ternary[i] = PlaneTernaryPack(context->qualityCode, context->mediaCode, plane,
-                                  params->singlePlaneRequest, params->kPlaneRequest, params->levelMode);
+    ternary[i] = PlaneTernaryPack(context->qualityCode, context->mediaCode, plane, params->singlePlaneRequest,
+                                  params->kPlaneRequest, params->levelMode);
     shift[i] = ShiftOfDepth(PlaneDepth(context->qualityCode, context->mediaCode, plane,
                                        params->singlePlaneRequest, params->kPlaneRequest, params->levelMode));
     if (shift[i] < 0) {
@@ -111,8 +111,8 @@ int16_t SetUpPage(OutputContext *context, const PrintParams *params) {
 
   PageBlocks blocks = {};
   for (int i = 0; i < layout.outputPlanes; ++i) {
-    blocks.lineBuffer[i] =
-        static_cast<uint8_t *>(AllocateBlock(static_cast<size_t>(LineBufferSize(context->lineWidth, outShift[i]))));
+    blocks.lineBuffer[i] = static_cast<uint8_t *>(
+        AllocateBlock(static_cast<size_t>(LineBufferSize(context->lineWidth, outShift[i]))));
     blocks.band[i] = blocks.lineBuffer[i] ? static_cast<uint8_t *>(AllocateBlock(kBandChunkSize)) : nullptr;
     blocks.spare[i] = blocks.band[i] ? static_cast<uint8_t *>(AllocateBlock(kBandChunkSize)) : nullptr;
     if (blocks.spare[i] == nullptr) {

@@ -53,13 +53,13 @@ constexpr PlaneList kPlaneListBothK = {7, {kEsc, '(', 'L', 2, 0, 'K', 'k'}};
 // Plane-set code 4 by ink set: every output plane, plane 0 first. Sets 0 and
 // 1 have no such list (size 0).
 constexpr PlaneList kPlaneListAll[8] = {
-    {0, {}},                                                          // 0 none
-    {0, {}},                                                          // 1 K only
-    {8, {kEsc, '(', 'L', 3, 0, 'C', 'M', 'Y'}},                       // 2
-    {9, {kEsc, '(', 'L', 4, 0, 'C', 'M', 'Y', 'K'}},                  // 3
-    {9, {kEsc, '(', 'L', 4, 0, 'C', 'M', 'Y', 'k'}},                  // 4
-    {10, {kEsc, '(', 'L', 5, 0, 'C', 'M', 'Y', 'K', 'k'}},            // 5
-    {11, {kEsc, '(', 'L', 6, 0, 'C', 'M', 'Y', 'c', 'm', 'k'}},       // 6
+    {0, {}},                                                                   // 0 none
+    {0, {}},                                                                   // 1 K only
+    {8, {kEsc, '(', 'L', 3, 0, 'C', 'M', 'Y'}},                                // 2
+    {9, {kEsc, '(', 'L', 4, 0, 'C', 'M', 'Y', 'K'}},                           // 3
+    {9, {kEsc, '(', 'L', 4, 0, 'C', 'M', 'Y', 'k'}},                           // 4
+    {10, {kEsc, '(', 'L', 5, 0, 'C', 'M', 'Y', 'K', 'k'}},                     // 5
+    {11, {kEsc, '(', 'L', 6, 0, 'C', 'M', 'Y', 'c', 'm', 'k'}},                // 6
     {13, {kEsc, '(', 'L', 8, 0, 'C', 'M', 'Y', 'k', 0xC3, 0xCD, 0xD9, 0xEB}},  // 7: bit 7 marks planes 4 .. 7
 };
 

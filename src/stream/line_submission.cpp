@@ -168,9 +168,7 @@ int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) 
   }
   context->lastAction = plan.decision;
   switch (plan.decision) {
-    case kSameBand:
-      AppendLine(context);
-      break;
+    case kSameBand: AppendLine(context); break;
     case kFirstLine:
       context->pendingSkip = context->planes[0].newLine.band;
       for (int i = 0; i < context->planeCount; ++i) {
@@ -179,9 +177,7 @@ int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) 
       }
       AppendLine(context);
       break;
-    case kNewBand:
-      StartBand(context);
-      break;
+    case kNewBand: StartBand(context); break;
   }
   context->lastLineNumber = line->lineNumber;
   HandOverList(context, list);

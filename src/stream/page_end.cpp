@@ -109,16 +109,13 @@ int16_t CompleteOutput(OutputContext *context) {
         MoveParkedBand(context);
       }
       break;
-    case kActionFlushed:
-      ReleasePageBuffers(context);
-      break;
+    case kActionFlushed: ReleasePageBuffers(context); break;
     case kActionFormFeed:
       if (PageHasBands(context) && context->linesPerBand > 0) {
         DropBandsBefore(context, context->formFeedLines / context->linesPerBand);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   SavePlaneChains(context);
   ReleaseCommandExtras(context);

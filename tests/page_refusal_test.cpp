@@ -1,0 +1,225 @@
+// Refused calls: a clear status, nothing changed, and the next valid call
+// carries on as if the refused one never happened. Also every allocation of
+// a whole job failing in turn.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "interface/context.h"
+#include "platform/heap.h"
+#include "test_support.h"
+
+namespace inkband {
+namespace {
+
+using test::Bytes;
+using test::Driver;
+using test::Line;
+using test::Params;
+using test::Piece;
+
+constexpr Params kCmykMono = {.quality = 15, .media = 0, .resolution = 300, .lineWidth = 64};
+
+// Everything a refused call must leave alone.
+struct Snapshot {
+  int16_t state;
+  int16_t count;
+  Piece context;
+  std::vector<Piece> chunks;
+
+  explicit Snapshot(const OutputContext *c) : state(c->callState->state), count(c->list->count) {
+    auto raw = reinterpret_cast<const uint8_t *>(c);
+    context.assign(raw, raw + sizeof(OutputContext));
+    for (int i = 0; i < c->planeCount; ++i) {
+      chunks.emplace_back(c->planes[i].chain.base, c->planes[i].chain.base + kBandChunkSize);
+      chunks.emplace_back(c->spare[i].base, c->spare[i].base + kBandChunkSize);
+    }
+  }
+  bool operator==(const Snapshot &) const = default;
+};
+
+class RefusalTest : public testing::Test {
+ protected:
+  void Start(const Params &params) {
+    ASSERT_EQ(job.Open(params), 0);
+    ASSERT_EQ(job.Page(params), 0);
+    ASSERT_EQ(reference.Open(params), 0);
+    ASSERT_EQ(reference.Page(params), 0);
+  }
+  // A line both jobs take.
+  void Accept(int number, int plane = 0, Piece bytes = Bytes({0x41}), int16_t width = 8) {
+    Line a(number), b(number);
+    a.Set(plane, bytes, width);
+    b.Set(plane, bytes, width);
+    ASSERT_EQ(job.Line(a.get()), 0);
+    ASSERT_EQ(reference.Line(b.get()), 0);
+  }
+  // A line the job refuses with `status` and that changes nothing.
+  void Refuse(Line &line, int16_t status) {
+    Snapshot before(job.handle);
+    std::vector<Piece> bytes = line.planes;
+    OutputList *untouched = nullptr;
+    EXPECT_EQ(OutputProduceTwo(&job.handle, line.get(), &untouched), status);
+    EXPECT_EQ(untouched, nullptr);
+    EXPECT_TRUE(Snapshot(job.handle) == before);
+    EXPECT_EQ(line.planes, bytes);
+  }
+  void Finish() {
+    ASSERT_EQ(job.Flush(), 0);
+    ASSERT_EQ(reference.Flush(), 0);
+    EXPECT_EQ(test::Hex(job.Pieces()), test::Hex(reference.Pieces()));
+  }
+
+  Driver job, reference;
+};
+
+TEST_F(RefusalTest, LineNumbersMustIncrease) {
+  Start(kCmykMono);
+  Accept(5);
+  for (int number : {5, 4, 0, -1, -100000}) {
+    Line line(number);
+    line.Set(0, Bytes({0x41}), 8);
+    Refuse(line, OUTPUT_BAD_ARGUMENT);
+  }
+  Accept(6);
+  Accept(17);
+  Line back(16);
+  Refuse(back, OUTPUT_BAD_ARGUMENT);
+  Finish();
+}
+
+TEST_F(RefusalTest, NegativePlaneFields) {
+  // Three-level planes are packed in place: a refusal must not touch them.
+  Start({.quality = 10, .media = 0, .resolution = 300, .lineWidth = 64});
+  Accept(0, 0, Bytes({0x41}), 4);
+  for (int field = 0; field < 3; ++field) {
+    Line line(1);
+    line.Set(0, Bytes({0x60, 0x24}), 8);
+    line.Set(2, Bytes({0x41}), 8);
+    RasterPlane &plane = line->planes[2];
+    (field == 0 ? plane.width : field == 1 ? plane.first : plane.trailing) = -1;
+    Refuse(line, OUTPUT_BAD_ARGUMENT);
+  }
+  Line nullData(1);
+  nullData->planes[1].width = -5;  // no data: a blank plane, whatever its fields
+  ASSERT_EQ(job.Line(nullData.get()), 0);
+  Line same(1);
+  ASSERT_EQ(reference.Line(same.get()), 0);
+  Finish();
+}
+
+TEST_F(RefusalTest, EightPlaneLineWiderThanThePage) {
+  Start({.quality = 0, .media = 51, .resolution = 300, .lineWidth = 16});
+  Line wide(0);
+  wide.Set(1, Piece(9, 0x22), 17);
+  Refuse(wide, OUTPUT_BAD_ARGUMENT);
+  Accept(0, 1, Piece(8, 0x22), 16);
+  Finish();
+}
+
+TEST_F(RefusalTest, RowsThatMightOverflowTheBandBuffer) {
+  // Ink set 3 at 4 bits per pixel on planes C and M, 16 lines a band.
+  Params wide = {.quality = 5, .media = 0, .resolution = 600, .lineWidth = 32767};
+  Start(wide);
+  Piece noise(16384);
+  std::mt19937 random(7);
+  for (uint8_t &b : noise) b = static_cast<uint8_t>(random() | 1);
+  for (int n = 0; n < 3; ++n) Accept(n, 0, noise, 32767);
+  Line fourth(3);
+  fourth.Set(0, noise, 32767);
+  Refuse(fourth, OUTPUT_BAD_ARGUMENT);
+  Accept(3, 0, Piece(100, 0x55), 200);  // a narrower line still fits
+  Accept(16, 0, noise, 32767);          // and the next band starts afresh
+  Finish();
+}
+
+TEST(BandBoundTest, A3LineAt600DpiAlwaysFits) {
+  Params a3 = {.quality = 5, .media = 0, .resolution = 600, .lineWidth = 7016};
+  Driver job;
+  ASSERT_EQ(job.Open(a3), 0);
+  ASSERT_EQ(job.Page(a3), 0);
+  std::mt19937 random(11);
+  for (int n = 0; n < 48; ++n) {
+    Line line(n);
+    for (int plane = 0; plane < 2; ++plane) {
+      Piece noise(3508);
+      for (uint8_t &b : noise) b = static_cast<uint8_t>(random());
+      line.Set(plane, noise, 7016);
+    }
+    ASSERT_EQ(job.Line(line.get()), 0) << n;
+  }
+  ASSERT_EQ(job.Flush(), 0);
+}
+
+TEST_F(RefusalTest, SkipsThatWouldOverflowTheOutputList) {
+  Params oneLine = kCmykMono;
+  oneLine.resolution = 360;
+  Start(oneLine);
+  Line tooFar(115 * 32767 + 1);  // the first line's pending skip
+  tooFar.Set(0, Bytes({0x41}), 8);
+  Refuse(tooFar, OUTPUT_BAD_ARGUMENT);
+  Accept(10);
+  Line gap(10 + 126 * 32767);  // a gap of 126 skip commands
+  gap.Set(0, Bytes({0x41}), 8);
+  Refuse(gap, OUTPUT_BAD_ARGUMENT);
+  Accept(10 + 100 * 32767);  // 100 commands fit
+  Finish();
+}
+
+// A two-page job, one call at a time, so that any call can be retried.
+std::vector<std::function<int16_t(Driver &)>> TwoPageJob() {
+  std::vector<std::function<int16_t(Driver &)>> calls;
+  Params params = {.quality = 10, .media = 7, .resolution = 300, .lineWidth = 40};
+  calls.push_back([=](Driver &d) { return d.Open(params); });
+  for (int page = 0; page < 2; ++page) {
+    calls.push_back([=](Driver &d) { return d.Page(params); });
+    for (int n : {0, 3, 9, 30, 31, 70}) {
+      calls.push_back([=](Driver &d) {
+        Line line(n);
+        for (int plane = 0; plane < 5; ++plane) {
+          if ((n + plane + page) % 3 != 0)
+            line.Set(plane, Piece(10, static_cast<uint8_t>(0x15 * (plane + 1))), 40);
+        }
+        return d.Line(line.get());
+      });
+    }
+    calls.push_back([](Driver &d) { return d.Flush(); });
+  }
+  return calls;
+}
+
+TEST(AllocationFailureTest, WholeJobRetriesToTheSameStream) {
+  Driver reference;
+  for (auto &call : TwoPageJob()) ASSERT_EQ(call(reference), 0);
+  const test::Piece expected = reference.Stream();
+  OutputClose(&reference.handle);
+  ASSERT_EQ(LiveBlocks(), 0);
+
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    bool failed = false;
+    {
+      Driver job;
+      FailAllocationAfter(n);
+      for (auto &call : TwoPageJob()) {
+        int16_t status = call(job);
+        if (status == OUTPUT_NO_MEMORY || status == OUTPUT_OPEN_FAILED) {
+          failed = true;
+          if (status == OUTPUT_OPEN_FAILED) {
+            EXPECT_EQ(job.handle, nullptr);
+          }
+          status = call(job);  // the countdown is spent: the retry succeeds
+        }
+        ASSERT_EQ(status, 0);
+      }
+      FailAllocationAfter(0);
+      EXPECT_EQ(job.Stream(), expected);
+    }
+    EXPECT_EQ(LiveBlocks(), 0);
+    if (!failed) break;
+  }
+}
+
+}  // namespace
+}  // namespace inkband
