@@ -1,0 +1,1 @@
+# Installation rules: header, library, tool, pkg-config file and CMake package.
