@@ -111,8 +111,11 @@ TEST(PageStreamTest, BandHeights) {
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0].substr(33), Hex(Bytes({height})));
     // A block of `height` rows: the line's row, then blank rows.
-    EXPECT_EQ(entries[2], "1B 28 46 " + Hex(Bytes({height + 2, 0})) + " 00 41 80" +
-                              (height > 1 ? " " + Repeat("80", height - 1) : ""));
+    std::string block = "1B 28 46 ";
+    block += Hex(Bytes({height + 2, 0}));
+    block += " 00 41 80";
+    for (int row = 1; row < height; ++row) block += " 80";
+    EXPECT_EQ(entries[2], block);
   }
 }
 
