@@ -23,5 +23,5 @@ run_as_root() {
 }
 echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-run_as_root apt-get update -q >/dev/null
-run_as_root apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+run_as_root apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null
+run_as_root apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The whole test run, as CI runs it: installs what is missing, then builds and
-# tests the library and tools in a debug build and under AddressSanitizer with
-# leak detection and UndefinedBehaviorSanitizer.
+# The whole test run, as CI runs it. Installs what is missing, then:
+#   debug      the library, tools and fuzz corpora, plain
+#   sanitize   the same under AddressSanitizer (leaks included) and UBSan
+#   threads    the suite under ThreadSanitizer, jobs on several threads
+#   windows    inkband.dll cross-built with mingw-w64, tests under Wine
+#   format     clang-format over every source file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +17,8 @@ for preset in debug sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+bash scripts/test-threads.sh
+bash scripts/test-windows.sh
 echo "== format"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+echo "all test jobs passed"
