@@ -1,1 +1,72 @@
 # Installation rules: header, library, tool, pkg-config file and CMake package.
+#
+# `cmake --install` puts in place the public pieces only:
+#   include/inkband.h
+#   the shared library (lib/libinkband.so*; on Windows bin/inkband.dll and
+#     its import library)
+#   bin/inkband, the command-line tool (which carries the internals it needs)
+#   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
+#   lib/cmake/inkband/                  find_package(inkband): inkband::inkband
+# The internal static libraries stay in the build tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS inkband EXPORT inkbandTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET inkband_cli)
+  install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# CMake package: the exported target, a config file and a version file.
+set(INKBAND_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/inkband)
+install(EXPORT inkbandTargets NAMESPACE inkband:: DESTINATION ${INKBAND_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/inkbandConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfig.cmake INSTALL_DESTINATION ${INKBAND_PACKAGE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/inkbandConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfigVersion.cmake
+  DESTINATION ${INKBAND_PACKAGE_DIR})
+
+# pkg-config file. Its paths start from the file's own place (${pcfiledir}),
+# so that `cmake --install --prefix` anywhere gives a working file.
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(INKBAND_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(INKBAND_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(INKBAND_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH INKBAND_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" INKBAND_PC_UP "${INKBAND_PC_UP}")
+  set(INKBAND_PC_PREFIX "\${pcfiledir}/${INKBAND_PC_UP}")
+endif()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/inkband.pc.in ${CMAKE_CURRENT_BINARY_DIR}/inkband.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/inkband.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Installs into a temporary prefix, checks that only the public pieces
+# arrive, and builds and runs a C program against them through pkg-config
+# and through find_package.
+if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(INKBAND_INSTALL_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/install-test)
+  add_test(NAME install_package
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR}
+      -DWORK_DIR=${INKBAND_INSTALL_TEST_DIR}
+      -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tools/cli/tests/install_consumer
+      -DCONFIG=$<CONFIG>
+      -DVERSION=${PROJECT_VERSION}
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DEXPECT_TOOL=$<TARGET_EXISTS:inkband_cli>
+      -DGENERATOR=${CMAKE_GENERATOR}
+      -DC_COMPILER=${CMAKE_C_COMPILER}
+      "-DC_FLAGS=${CMAKE_C_FLAGS}"
+      "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/cli/tests/install_test.cmake)
+endif()

@@ -1,0 +1,334 @@
+// inkband: prints images to a printer command stream through the library,
+// and lists, checks and previews any stream.
+//
+//   inkband [demo]                      the built-in sample page
+//   inkband encode INPUT... -o OUT.prn  one page per image
+//   inkband inspect STREAM              listing, summary, previews
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "decoder/stream_decoder.h"
+#include "image_input.h"
+#include "inspect_listing.h"
+#include "output_file.h"
+#include "page_driver.h"
+#include "preview.h"
+#include "print_setup.h"
+#include "sample_page.h"
+
+namespace inkband::cli {
+namespace {
+
+constexpr int kFailure = 1;
+
+int Report(const std::string &subject, const std::string &cause) {
+  std::cerr << "inkband: " << (subject.empty() ? "" : subject + ": ") << cause << "\n";
+  return kFailure;
+}
+
+struct CommonOptions {
+  PrintOptions print;
+  std::string dither = "diffusion";
+  std::vector<CLI::Option *> printOptions;  // to tell given options from defaults
+
+  bool PrintOptionsGiven() const {
+    return std::ranges::any_of(printOptions, [](const CLI::Option *option) { return option->count() > 0; });
+  }
+  Dither DitherKind() const { return dither == "ordered" ? Dither::kOrdered : Dither::kDiffusion; }
+};
+
+void AddPrintOptions(CLI::App *command, CommonOptions *options, bool withDither) {
+  PrintOptions &print = options->print;
+  options->printOptions = {
+      command->add_option("--quality", print.quality, "Print quality code: 0, 5, 10 or 15")
+          ->capture_default_str(),
+      command
+          ->add_option("--media", print.media,
+                       "Media code: 0, 7, 8, 15, 16, 18, 22, 24, 27, 28, "
+                       "31, 32, 36, 42, 50, 51, 53, 54, 56")
+          ->capture_default_str(),
+      command->add_option("--single-plane", print.singlePlane, "1 asks for the one-plane set (K)")
+          ->capture_default_str(),
+      command->add_option("--k-plane", print.kPlane, "1 asks for the set whose fourth plane is k")
+          ->capture_default_str(),
+      command
+          ->add_option("--level-mode", print.levelMode,
+                       "Level mode: 1 or 2 give three-level C and M at quality 5")
+          ->capture_default_str(),
+  };
+  command
+      ->add_option("--resolution", print.resolution,
+                   "Resolution code: 300 (8 lines a band), 600 (16), other (1)")
+      ->capture_default_str();
+  if (withDither) {
+    command
+        ->add_option("--dither", options->dither,
+                     "Halftoning: diffusion (Floyd-Steinberg) or ordered (Bayer 8x8)")
+        ->check(CLI::IsMember({"diffusion", "ordered"}))
+        ->capture_default_str();
+  }
+}
+
+// What the library selects for some well-known options, for --help.
+std::string InkSetGuide() {
+  static constexpr PrintOptions kExamples[] = {
+      {10, 0, 600, 0, 0, 0}, {5, 0, 600, 0, 0, 0},  {5, 0, 600, 0, 0, 1},
+      {15, 0, 600, 0, 0, 0}, {10, 0, 600, 0, 1, 0}, {10, 15, 600, 0, 0, 0},
+      {10, 7, 600, 0, 0, 0}, {0, 51, 600, 0, 0, 0}, {10, 0, 600, 1, 0, 0},
+  };
+  std::string guide = "Ink sets chosen by the library for some print options:\n";
+  for (const PrintOptions &example : kExamples) {
+    PrintSetup setup;
+    if (!ResolvePrintSetup(example, &setup)) continue;
+    std::string options =
+        "--quality " + std::to_string(example.quality) + " --media " + std::to_string(example.media);
+    if (example.singlePlane != 0) options += " --single-plane 1";
+    if (example.kPlane != 0) options += " --k-plane 1";
+    if (example.levelMode != 0) options += " --level-mode " + std::to_string(example.levelMode);
+    guide += "  " + options + std::string(options.size() < 40 ? 40 - options.size() : 1, ' ') +
+             DescribeSetup(setup) + "\n";
+  }
+  return guide;
+}
+
+// ---- encode ---------------------------------------------------------------
+
+int RunEncode(const std::vector<std::string> &inputs, const std::string &output,
+              const CommonOptions &options) {
+  if (std::ranges::count(inputs, std::string("-")) > 1)
+    return Report("-", "standard input can be read only once");
+  // Every input is opened and every header checked before anything is written.
+  std::vector<ImageInput> sources(inputs.size());
+  int lineWidth = 0;
+  std::string error;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!OpenImageInput(inputs[i], &sources[i], &error)) return Report(inputs[i], error);
+    for (const ImageHeader &header : sources[i].images) lineWidth = std::max(lineWidth, header.width);
+  }
+
+  OutputFile file;
+  if (!OpenOutput(output, &file, &error)) return Report(output, error);
+  Job job;
+  const auto sink = [&file](std::span<const uint8_t> piece) { return WriteOutput(&file, piece); };
+  if (!StartJob(&job, options.print, lineWidth, sink, &error)) return Report("", error);
+
+  for (ImageInput &source : sources) {
+    for (size_t index = 0; index < source.images.size(); ++index) {
+      const std::string where = source.images.size() > 1 ? "image " + std::to_string(index + 1) + ": " : "";
+      Image image;
+      if (!ReadImage(&source, index, &image, &error)) return Report(source.name, error);
+      if (!PrintPage(&job, image, options.DitherKind(), {}, &error))
+        return Report(source.name, where + error);
+    }
+  }
+  if (!CommitOutput(&file, &error)) return Report(output, error);
+  std::ostream &log = output == "-" ? std::cerr : std::cout;
+  log << "inkband: wrote " << (output == "-" ? "standard output" : output) << ": " << job.pages
+      << (job.pages == 1 ? " page, " : " pages, ") << DescribeSetup(job.setup) << "\n";
+  return 0;
+}
+
+// ---- inspect --------------------------------------------------------------
+
+bool ReadStream(const std::string &path, std::vector<uint8_t> *bytes, std::string *error) {
+  if (path == "-") {
+    std::cin >> std::noskipws;
+    bytes->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot open: " + std::string(std::strerror(errno));
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    *error = "cannot read the file";
+    return false;
+  }
+  return true;
+}
+
+struct InspectOptions {
+  std::string stream;
+  bool json = false;
+  std::string png;
+  std::string planesDir;
+  int width = 0;
+  int64_t height = 0;
+};
+
+// Writes the previews and plane pictures of every page. Messages go to
+// `log` (standard error when the listing is JSON).
+int WritePictures(const InspectOptions &inspect, const CommonOptions &options,
+                  const tools::DecodeResult &result, std::ostream &log) {
+  const int pages = static_cast<int>(result.pages.size());
+  std::string error;
+  if (!inspect.planesDir.empty()) {
+    std::error_code code;
+    std::filesystem::create_directories(inspect.planesDir, code);
+    if (code) return Report(inspect.planesDir, "cannot make the directory: " + code.message());
+  }
+  for (int index = 0; index < pages; ++index) {
+    const tools::DecodedPage &page = result.pages[index];
+    const std::string where = "page " + std::to_string(index + 1);
+    PrintSetup setup;
+    std::string note;
+    if (!ChoosePageSetup(page, options.print, options.PrintOptionsGiven(), inspect.width, &setup, &note,
+                         &error)) {
+      return Report(inspect.stream, where + ": " + error);
+    }
+    if (!note.empty()) std::cerr << "inkband: note: " << where << ": " << note << "\n";
+    const int width = PageWidth(page, setup, inspect.width);
+    const int64_t lines = inspect.height > 0 ? inspect.height : std::max<int64_t>(1, PageLineCount(page));
+    if (int64_t{width} * lines > kMaxPicturePixels) {
+      return Report(inspect.stream, where + ": a picture of " + std::to_string(width) + " x " +
+                                        std::to_string(lines) + " pixels is too large to draw");
+    }
+    if (!inspect.png.empty()) {
+      const std::string path = PagePath(inspect.png, index + 1, pages);
+      if (!WritePng(path, RenderPreview(page, setup, width, lines), &error)) return Report(path, error);
+      log << "wrote " << path << " (" << width << " x " << lines << " preview of " << where << ")\n";
+    }
+    if (!inspect.planesDir.empty()) {
+      for (size_t plane = 0; plane < page.planes.size(); ++plane) {
+        const PlaneFormat &format = setup.output[FindOutputPlane(setup, page.planes[plane].letter)];
+        const std::string path = (std::filesystem::path(inspect.planesDir) /
+                                  PlanePictureName(index + 1, static_cast<int>(plane), format))
+                                     .string();
+        if (!WritePng(path, RenderPlane(page.planes[plane], format, width, lines), &error)) {
+          return Report(path, error);
+        }
+      }
+      log << "wrote " << page.planes.size() << " plane pictures of " << where << " to " << inspect.planesDir
+          << "\n";
+    }
+  }
+  return 0;
+}
+
+int RunInspect(const InspectOptions &inspect, const CommonOptions &options) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadStream(inspect.stream, &bytes, &error)) return Report(inspect.stream, error);
+  tools::DecodeOptions decodeOptions;
+  decodeOptions.keepRows = !inspect.png.empty() || !inspect.planesDir.empty();
+  const tools::DecodeResult result = tools::DecodeStream(bytes, decodeOptions);
+  if (inspect.json) {
+    WriteJson(std::cout, result, inspect.stream, bytes.size());
+  } else {
+    std::cout << inspect.stream << ": " << bytes.size() << " bytes, " << result.commands.size()
+              << " commands, " << result.pages.size() << (result.pages.size() == 1 ? " page\n" : " pages\n");
+    WriteListing(std::cout, result);
+    if (result.ok()) WriteSummary(std::cout, result);
+  }
+  std::cout.flush();
+  if (!result.ok()) return Report(inspect.stream, "invalid stream: " + FaultText(result.fault));
+  if (!decodeOptions.keepRows) return 0;
+  return WritePictures(inspect, options, result, inspect.json ? std::cerr : std::cout);
+}
+
+// ---- demo -----------------------------------------------------------------
+
+int RunDemo(const CommonOptions &options) {
+  constexpr const char *kStreamFile = "sample.prn";
+  constexpr const char *kPreviewFile = "sample.png";
+  std::string error;
+  const Image page = MakeSamplePage();
+  std::vector<uint8_t> stream;
+  if (!PrintImages({page}, options.print, options.DitherKind(), &stream, &error)) {
+    return Report("sample page", error);
+  }
+  PrintSetup setup;
+  ResolvePrintSetup(options.print, &setup);  // the job above was accepted
+  if (!WriteWholeFile(kStreamFile, stream, &error)) return Report(kStreamFile, error);
+
+  // The preview is drawn from the stream as written, through the decoder.
+  const tools::DecodeResult result = tools::DecodeStream(stream);
+  if (!result.ok() || result.pages.size() != 1) {
+    return Report(kStreamFile, "the decoder refuses the stream: " + FaultText(result.fault));
+  }
+  if (!WritePng(kPreviewFile, RenderPreview(result.pages[0], setup, page.width, page.height), &error)) {
+    return Report(kPreviewFile, error);
+  }
+  std::cout << "inkband: sample page of " << page.width << " x " << page.height << " pixels, "
+            << DescribeSetup(setup) << ", " << result.pages[0].bandHeight << " lines a band\n"
+            << "wrote " << kStreamFile << " (" << stream.size() << " bytes of printer commands) and "
+            << kPreviewFile << " (its preview, decoded from the stream)\n";
+  WriteSummary(std::cout, result);
+  return 0;
+}
+
+int Run(int argc, char **argv) {
+  CLI::App app{
+      "inkband: prints images as inkjet printer command streams through the inkband library, and "
+      "lists, checks and previews such streams.\nWithout a command it prints the built-in sample page "
+      "(as 'inkband demo')."};
+  app.require_subcommand(0, 1);
+  app.footer(InkSetGuide());
+
+  CommonOptions demoOptions;
+  CLI::App *demo =
+      app.add_subcommand("demo", "Print the built-in sample page to sample.prn, preview it in sample.png");
+  AddPrintOptions(demo, &demoOptions, true);
+
+  CommonOptions encodeOptions;
+  std::vector<std::string> inputs;
+  std::string output;
+  CLI::App *encode = app.add_subcommand(
+      "encode",
+      "Print images (PNG; PBM, PGM, PPM, PAM incl. TUPLTYPE CMYK; '-' for standard input), one page each");
+  encode->add_option("inputs", inputs, "Image files")->required();
+  encode->add_option("-o,--output", output, "Printer stream to write ('-': standard output)")->required();
+  AddPrintOptions(encode, &encodeOptions, true);
+
+  CommonOptions inspectOptions;
+  InspectOptions inspect;
+  CLI::App *inspectCommand =
+      app.add_subcommand("inspect", "Check a printer stream, list its commands and pages, draw its pages");
+  inspectCommand->add_option("stream", inspect.stream, "Printer stream ('-': standard input)")->required();
+  inspectCommand->add_flag("--json", inspect.json, "List as JSON");
+  inspectCommand->add_option(
+      "--png", inspect.png,
+      "Write a colour preview of every page (several pages: FILE-1.png, FILE-2.png ...)");
+  inspectCommand->add_option("--planes", inspect.planesDir,
+                             "Write one grayscale PNG per plane and page into DIR");
+  inspectCommand->add_option("--width", inspect.width, "Pixels a line (default: the widest row)")
+      ->check(CLI::Range(1, 1 << 20));
+  inspectCommand->add_option("--height", inspect.height, "Lines a page (default: its band positions)")
+      ->check(CLI::Range(int64_t{1}, int64_t{1} << 28));
+  AddPrintOptions(inspectCommand, &inspectOptions, false);
+  inspectCommand->footer(
+      "The print options tell the plane depths of the pictures. Without them the depths "
+      "come from well-known options that print the page's planes, those under which the "
+      "planes' widest rows agree best on one line width.");
+
+  CLI11_PARSE(app, argc, argv);
+  if (*encode) return RunEncode(inputs, output, encodeOptions);
+  if (*inspectCommand) return RunInspect(inspect, inspectOptions);
+  return RunDemo(demoOptions);
+}
+
+}  // namespace
+}  // namespace inkband::cli
+
+int main(int argc, char **argv) {
+  try {
+    return inkband::cli::Run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cerr << "inkband: out of memory\n";
+  } catch (const std::exception &failure) {
+    std::cerr << "inkband: " << failure.what() << "\n";
+  }
+  return 1;
+}

@@ -1,0 +1,57 @@
+// Printing images through the library's public interface, as a driver does:
+// OutputOpen and OutputInitTwo for the job; per page OutputInitPart, one
+// OutputProduceTwo + OutputComplete a raster line, OutputFlush +
+// OutputComplete; OutputClose. Every output list's pieces go to the sink in
+// list order before the completion call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image_input.h"
+#include "inkband.h"
+#include "print_setup.h"
+#include "quantize.h"
+
+namespace inkband::cli {
+
+// Takes the next piece of the stream; false when it cannot be written.
+using StreamSink = std::function<bool(std::span<const uint8_t>)>;
+
+// Sees every raster line's quantized levels, levels[input plane][pixel],
+// before they are packed and handed over.
+using LineObserver = std::function<void(int line, const std::vector<std::vector<uint8_t>> &levels)>;
+
+// One print job on one library context; closed when destroyed.
+struct Job {
+  OutputContext *handle = nullptr;
+  OutputList *list = nullptr;
+  PrintSetup setup;
+  int lineWidth = 0;  // pixels; every page is at most this wide
+  StreamSink sink;
+  int pages = 0;
+
+  Job() = default;
+  Job(const Job &) = delete;
+  Job &operator=(const Job &) = delete;
+  ~Job() { OutputClose(&handle); }
+};
+
+// What a status of the public interface means, e.g. "-128 (bad argument)".
+std::string StatusText(int16_t status);
+
+// Opens a context and sets up the job. lineWidth: the widest page's pixels.
+bool StartJob(Job *job, const PrintOptions &options, int lineWidth, StreamSink sink, std::string *error);
+
+// Prints `image` as the job's next page.
+bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &observer, std::string *error);
+
+// Prints `images` as one job into `stream` (convenience for the demo and the
+// tests).
+bool PrintImages(const std::vector<Image> &images, const PrintOptions &options, Dither dither,
+                 std::vector<uint8_t> *stream, std::string *error, const LineObserver &observer = {});
+
+}  // namespace inkband::cli

@@ -1,0 +1,248 @@
+// The `inkband` program as a person runs it: the sample page with no
+// arguments, encode and inspect on real files and standard input, and the
+// failures: one line naming the file and the cause, a non-zero exit, and no
+// output file left behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder/stream_decoder.h"
+#include "image_input.h"
+#include "page_driver.h"
+#include "sample_page.h"
+
+namespace inkband::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh, empty working directory for one test.
+fs::path WorkDir(const std::string &name) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("inkband_cli_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs the tool in `dir` with shell arguments `arguments`.
+Result RunTool(const fs::path &dir, const std::string &arguments) {
+  const std::string command =
+      "cd '" + dir.string() + "' && '" INKBAND_CLI "' " + arguments + " >.stdout 2>.stderr";
+  Result result;
+  const int status = std::system(command.c_str());
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadText(dir / ".stdout");
+  result.err = ReadText(dir / ".stderr");
+  fs::remove(dir / ".stdout");
+  fs::remove(dir / ".stderr");
+  return result;
+}
+
+std::set<std::string> FilesIn(const fs::path &dir) {
+  std::set<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path &path) {
+  const std::string text = ReadText(path);
+  return {text.begin(), text.end()};
+}
+
+// A raw PGM of noise or of one gray value.
+std::string Pgm(int width, int height, int gray = -1) {
+  std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  uint32_t seed = 12345;
+  for (int i = 0; i < width * height; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += static_cast<char>(gray >= 0 ? gray : static_cast<int>(seed >> 24));
+  }
+  return bytes;
+}
+
+std::string Ppm(int width, int height, int r, int g, int b) {
+  std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int i = 0; i < width * height; ++i)
+    bytes += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+  return bytes;
+}
+
+TEST(CommandLine, NoArgumentsPrintsTheSamplePageAndItsPreview) {
+  const fs::path dir = WorkDir("demo");
+  const Result result = RunTool(dir, "");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("ink set 3 (C M Y K)"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("wrote sample.prn"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("page 1: bytes 0 to"), std::string::npos) << result.out;
+
+  const tools::DecodeResult decoded = tools::DecodeStream(ReadBytes(dir / "sample.prn"));
+  ASSERT_TRUE(decoded.ok()) << decoded.fault.message;
+  ASSERT_EQ(decoded.pages.size(), 1u);
+  const tools::DecodedPage &page = decoded.pages[0];
+  EXPECT_EQ(page.inkSet, 3);
+  EXPECT_EQ(page.bandHeight, 16);
+  EXPECT_GE(page.bandsSkipped, 8 + 10) << "the two blank stretches are skipped";
+  bool blackOnlyBand = false;
+  for (const tools::Command &command : decoded.commands) blackOnlyBand |= command.planeSet == 1;
+  EXPECT_TRUE(blackOnlyBand) << "the text bands carry the K plane alone";
+
+  // The preview is the sample page: blank stretches white, the ramps'
+  // full ends inked in their colours, the landscape inked.
+  std::vector<Image> preview;
+  std::string error;
+  ASSERT_TRUE(ReadAllImages((dir / "sample.png").string(), &preview, &error)) << error;
+  ASSERT_EQ(preview.size(), 1u);
+  const Image &picture = preview[0];
+  ASSERT_EQ(picture.model, ColorModel::kRgb);
+  ASSERT_EQ(picture.width, kSampleWidth);
+  ASSERT_EQ(picture.height, kSampleHeight);
+  const auto average = [&](int x0, int y0, int size, int channel) {
+    double sum = 0;
+    for (int y = y0; y < y0 + size; ++y) {
+      for (int x = x0; x < x0 + size; ++x)
+        sum += picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3 + channel];
+    }
+    return sum / (size * size);
+  };
+  for (const int blankLine : {340, 400, 760}) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(average(0, blankLine, 16, c), 255.0) << "line " << blankLine;
+  }
+  EXPECT_LT(average(1100, 456, 16, 0), 80) << "full cyan: little red";
+  EXPECT_GT(average(1100, 456, 16, 2), 150) << "full cyan: much blue";
+  EXPECT_LT(average(1100, 520, 16, 1), 80) << "full magenta: little green";
+  EXPECT_LT(average(1100, 584, 16, 2), 80) << "full yellow: little blue";
+  EXPECT_LT(average(1100, 648, 16, 1), 60) << "full black";
+  EXPECT_LT(average(200, 1200, 32, 1), 200) << "the landscape's hills";
+}
+
+TEST(CommandLine, EncodesFilesAndStandardInputThenInspectsAndDraws) {
+  const fs::path dir = WorkDir("encode");
+  WriteText(dir / "two.ppm", Ppm(40, 20, 255, 0, 0) + Ppm(30, 10, 0, 0, 255));
+  WriteText(dir / "gray.pgm", Pgm(50, 33, 60));
+  Result result = RunTool(dir, "encode two.ppm - -o out.prn --quality 5 --dither ordered < gray.pgm");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("wrote out.prn: 3 pages, ink set 3 (C M Y K), planes 4-bit 4-bit 2-bit 1-bit"),
+            std::string::npos)
+      << result.out;
+
+  result = RunTool(dir, "inspect out.prn");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("3 pages"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("page 3: bytes"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("set-up command I"), std::string::npos) << result.out;
+
+  result = RunTool(dir, "inspect out.prn --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("{\"stream\": \"out.prn\"", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("\"valid\": true"), std::string::npos);
+  EXPECT_NE(result.out.find("\"page\": 3, \"offset\""), std::string::npos);
+
+  result = RunTool(dir, "inspect out.prn --png preview.png --planes planes");  // depths inferred
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::set<std::string> files = FilesIn(dir);
+  for (const char *name : {"preview-1.png", "preview-2.png", "preview-3.png"})
+    EXPECT_TRUE(files.contains(name)) << name;
+  const std::set<std::string> planes = FilesIn(dir / "planes");
+  EXPECT_TRUE(planes.contains("page1-1-M.png")) << "red prints magenta";
+  EXPECT_TRUE(planes.contains("page3-0-K.png")) << "gray prints K alone";
+
+  std::vector<Image> first;
+  std::string error;
+  ASSERT_TRUE(ReadAllImages((dir / "preview-1.png").string(), &first, &error)) << error;
+  EXPECT_EQ(first[0].width, 40);
+  EXPECT_EQ(first[0].height, 32) << "two bands of 16 lines";
+}
+
+TEST(CommandLine, EncodeFailuresNameTheFileAndLeaveNoOutput) {
+  struct Case {
+    const char *what;
+    const char *arguments;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"missing input", "encode good.pgm missing.png -o out.prn", "inkband: missing.png: cannot open"},
+      {"not an image", "encode notes.txt -o out.prn", "inkband: notes.txt: unsupported image format"},
+      {"second image cut", "encode cut.pgm -o out.prn", "inkband: cut.pgm: image 2: the raster ends after"},
+      {"no ink set", "encode good.pgm -o out.prn --quality 20", "quality 20 on media 0 names no ink set"},
+      {"refused in mid-page", "encode wide.pgm -o out.prn",
+       "inkband: wide.pgm: the library refused raster line"},
+  };
+  const fs::path dir = WorkDir("failures");
+  WriteText(dir / "good.pgm", Pgm(8, 8));
+  WriteText(dir / "notes.txt", "no picture here");
+  WriteText(dir / "cut.pgm", Pgm(4, 4) + "P5 4 4 255\n\x01\x02");
+  // 1-bit noise across 32767 pixels outgrows a band of 16 lines.
+  WriteText(dir / "wide.pgm", Pgm(32767, 20));
+  const std::set<std::string> before = FilesIn(dir);
+  for (const Case &c : cases) {
+    const Result result = RunTool(dir, c.arguments);
+    EXPECT_NE(result.status, 0) << c.what;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
+    EXPECT_EQ(FilesIn(dir), before) << c.what << ": no output, no temporary file";
+  }
+
+  // A failure leaves an earlier output file as it was.
+  WriteText(dir / "out.prn", "earlier stream");
+  EXPECT_NE(RunTool(dir, "encode good.pgm missing.png -o out.prn").status, 0);
+  EXPECT_EQ(ReadText(dir / "out.prn"), "earlier stream");
+}
+
+TEST(CommandLine, InspectRefusesMalformedStreamsWithTheDecodersMessage) {
+  const fs::path dir = WorkDir("inspect");
+  std::vector<uint8_t> stream;
+  std::string error;
+  Image page;
+  page.width = 16;
+  page.height = 16;
+  page.model = ColorModel::kGray;
+  page.samples.assign(16 * 16, 0);
+  ASSERT_TRUE(PrintImages({page}, PrintOptions{}, Dither::kDiffusion, &stream, &error)) << error;
+  WriteText(dir / "cut.prn", std::string(stream.begin(), stream.begin() + 30));
+  std::string corrupt(stream.begin(), stream.end());
+  corrupt[13] = 'x';  // the '(' of the plane-list command after the set-up pair
+  WriteText(dir / "corrupt.prn", corrupt);
+
+  Result result = RunTool(dir, "inspect cut.prn");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("inkband: cut.prn: invalid stream: byte ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("truncated command"), std::string::npos) << result.err;
+
+  result = RunTool(dir, "inspect corrupt.prn --json");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("\"valid\": false"), std::string::npos) << result.out;
+  EXPECT_EQ(
+      result.err,
+      "inkband: corrupt.prn: invalid stream: byte 13: bad framing: expected '(' after ESC, found 0x78 'x'\n");
+
+  result = RunTool(dir, "inspect missing.prn");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("inkband: missing.prn: cannot open", 0), 0u) << result.err;
+}
+
+}  // namespace
+}  // namespace inkband::cli

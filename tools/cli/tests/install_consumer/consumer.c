@@ -1,0 +1,59 @@
+/* consumer: a C program built against the installed inkband package (through
+ * pkg-config or find_package). Prints a small page of black bars and checks
+ * that the stream begins with the set-up pair. */
+#include <inkband.h>
+#include <stdio.h>
+#include <string.h>
+
+#define WIDTH 64
+#define LINES 40
+
+static size_t Count(const OutputList *list, int *setUpFirst, int first) {
+  size_t bytes = 0;
+  int i;
+  for (i = 0; i < list->count; ++i) bytes += list->entries[i].length;
+  if (first && list->count > 0) {
+    const uint8_t *piece = list->entries[0].data;
+    *setUpFirst = list->entries[0].length == 12 && piece[0] == 0x1B && piece[1] == '(' && piece[2] == 'I';
+  }
+  return bytes;
+}
+
+int main(void) {
+  OutputContext *handle = NULL;
+  OutputList *list = NULL;
+  PrintParams params;
+  uint8_t bytes[WIDTH / 8];
+  size_t total = 0;
+  int setUpFirst = 0;
+  int16_t status;
+  int line;
+
+  memset(&params, 0, sizeof params);
+  params.qualityCode = 10;
+  params.resolution = 600;
+  params.lineWidth = WIDTH;
+  if (OutputOpen(&handle) != OUTPUT_OPENED) return 1;
+  status = OutputInitTwo(&handle, &params, (int16_t)sizeof params);
+  if (status == OUTPUT_OK) status = OutputInitPart(&handle, &params);
+  for (line = 0; line < LINES && status == OUTPUT_OK; ++line) {
+    RasterLine raster;
+    memset(&raster, 0, sizeof raster);
+    memset(bytes, line % 10 < 5 ? 0xFF : 0x00, sizeof bytes);
+    raster.lineNumber = line;
+    raster.planes[3].data = bytes; /* K, 1 bit a pixel */
+    raster.planes[3].width = WIDTH;
+    status = OutputProduceTwo(&handle, &raster, &list);
+    if (status != OUTPUT_OK) break;
+    total += Count(list, &setUpFirst, line == 0);
+    status = OutputComplete(&handle);
+  }
+  if (status == OUTPUT_OK) status = OutputFlush(&handle, &list);
+  if (status == OUTPUT_OK) {
+    total += Count(list, &setUpFirst, 0);
+    status = OutputComplete(&handle);
+  }
+  OutputClose(&handle);
+  printf("consumer: status %d, %lu bytes of printer commands\n", status, (unsigned long)total);
+  return status == OUTPUT_OK && setUpFirst && total > 12 && handle == NULL ? 0 : 1;
+}

@@ -1,0 +1,96 @@
+# Installs the build tree into a temporary prefix, checks that exactly the
+# public pieces arrive, and builds and runs a C program against them, once
+# through pkg-config and once through find_package(inkband). Runs the
+# installed tool too.
+#
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCONFIG=...
+#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DGENERATOR=...
+#         -DC_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=... -P install_test.cmake
+
+set(prefix "${WORK_DIR}/prefix")
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+function(run what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(config_option)
+if(CONFIG)
+  set(config_option --config "${CONFIG}")
+endif()
+run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
+
+# Only the public pieces.
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+set(allowed
+  "include/inkband\\.h"
+  "${LIBDIR}/libinkband\\.so(\\.0|\\.${version_pattern})?"
+  "${LIBDIR}/pkgconfig/inkband\\.pc"
+  "${LIBDIR}/cmake/inkband/inkband(Config|ConfigVersion|Targets|Targets-[a-z]+)\\.cmake")
+set(required include/inkband.h ${LIBDIR}/libinkband.so ${LIBDIR}/pkgconfig/inkband.pc
+  ${LIBDIR}/cmake/inkband/inkbandConfig.cmake ${LIBDIR}/cmake/inkband/inkbandConfigVersion.cmake)
+if(EXPECT_TOOL)
+  list(APPEND allowed "bin/inkband")
+  list(APPEND required bin/inkband)
+endif()
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+foreach(file IN LISTS installed)
+  set(known FALSE)
+  foreach(pattern IN LISTS allowed)
+    if(file MATCHES "^${pattern}$")
+      set(known TRUE)
+    endif()
+  endforeach()
+  if(NOT known)
+    message(FATAL_ERROR "installed a file that is not a public piece: ${file}")
+  endif()
+endforeach()
+foreach(file IN LISTS required)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}\ninstalled: ${installed}")
+  endif()
+endforeach()
+
+separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
+separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
+set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+
+# pkg-config.
+find_program(PKG_CONFIG pkg-config)
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "pkg-config is not installed")
+endif()
+set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+run("pkg-config --modversion" "${PKG_CONFIG}" --modversion inkband)
+string(STRIP "${run_output}" found_version)
+if(NOT found_version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config reports version '${found_version}', expected ${VERSION}")
+endif()
+run("pkg-config --cflags --libs" "${PKG_CONFIG}" --cflags --libs inkband)
+separate_arguments(package_flags UNIX_COMMAND "${run_output}")
+run("compiling against pkg-config's flags" "${C_COMPILER}" ${c_flags} "${CONSUMER_DIR}/consumer.c"
+  ${package_flags} ${linker_flags} -o "${WORK_DIR}/consumer_pkg_config")
+message(STATUS "pkg-config --cflags --libs inkband: ${package_flags}")
+run("the program built through pkg-config" "${WORK_DIR}/consumer_pkg_config")
+message(STATUS "built through pkg-config: ${run_output}")
+
+# find_package.
+run("configuring with find_package" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/consumer" -G "${GENERATOR}"
+  "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run("building with find_package" "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
+run("the program built through find_package" "${WORK_DIR}/consumer/consumer")
+message(STATUS "built through find_package: ${run_output}")
+
+if(EXPECT_TOOL)
+  run("the installed tool" "${prefix}/bin/inkband" demo)
+  if(NOT EXISTS "${WORK_DIR}/sample.png")
+    message(FATAL_ERROR "the installed tool wrote no sample.png")
+  endif()
+endif()
