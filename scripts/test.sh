@@ -4,6 +4,8 @@
 #   sanitize   the same under AddressSanitizer (leaks included) and UBSan
 #   threads    the suite under ThreadSanitizer, jobs on several threads
 #   windows    inkband.dll cross-built with mingw-w64, tests under Wine
+#   valgrind   the API fuzzer's corpus under memcheck
+#   fuzz       each libFuzzer target for a minute (clang)
 #   format     clang-format over every source file
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,10 @@ for preset in debug sanitize; do
 done
 bash scripts/test-threads.sh
 bash scripts/test-windows.sh
+echo "== valgrind"
+bash scripts/valgrind.sh
+echo "== fuzz"
+bash scripts/fuzz.sh "${INKBAND_FUZZ_SECONDS:-60}"
 echo "== format"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 echo "all test jobs passed"
