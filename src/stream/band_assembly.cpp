@@ -7,6 +7,7 @@
 #include "interface/output_list.h"
 #include "setup/ink_selection.h"
 #include "stream/command_layouts.h"
+#include "stream/command_writer.h"
 #include "stream/line_encoder.h"
 
 namespace inkband {
@@ -119,10 +120,7 @@ void EmitBand(OutputContext *context) {
   }
   if (context->lastPlaneSet != code) {
     const PlaneList &list = PlaneListFor(code, context->inkSet);
-    BufferChunk *chunk = FindEmptyChunk(&context->commands);
-    std::memcpy(chunk->cursor, list.bytes.data(), list.size);
-    chunk->cursor += list.size;
-    AppendEntry(context, chunk);
+    WriteCommand(context, list.bytes.data(), list.size);
     context->lastPlaneSet = code;
   }
   for (int i = 0; i < context->planeCount; ++i) {

@@ -2,8 +2,6 @@
 // and hands out whatever that completes.
 #include "stream/line_submission.h"
 
-#include <cstring>
-
 #include "interface/buffer_chain.h"
 #include "interface/call_state.h"
 #include "interface/output_list.h"
@@ -12,6 +10,7 @@
 #include "setup/ink_selection.h"
 #include "stream/band_assembly.h"
 #include "stream/command_layouts.h"
+#include "stream/command_writer.h"
 #include "stream/line_encoder.h"
 
 namespace inkband {
@@ -123,14 +122,6 @@ int16_t PlanLine(const OutputContext *context, const RasterLine *line, Plan *pla
     return OUTPUT_BAD_ARGUMENT;
   }
   return OUTPUT_OK;
-}
-
-void WriteSetUpPair(OutputContext *context) {
-  BufferChunk *chunk = FindEmptyChunk(&context->commands);
-  std::memcpy(chunk->cursor, kSetUpPair.data(), kSetUpPair.size());
-  chunk->cursor[kSetUpBandHeightOffset] = static_cast<uint8_t>(context->linesPerBand & 0xFF);
-  chunk->cursor += kSetUpPairSize;
-  AppendEntry(context, chunk);
 }
 
 }  // namespace

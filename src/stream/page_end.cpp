@@ -10,6 +10,7 @@
 #include "setup/page_setup.h"
 #include "stream/band_assembly.h"
 #include "stream/command_layouts.h"
+#include "stream/command_writer.h"
 
 namespace inkband {
 namespace {
@@ -56,20 +57,6 @@ void MoveParkedBand(OutputContext *context) {
     spare.kept = static_cast<int32_t>(spare.cursor - spare.start);
     context->planes[i].lastLine = context->planes[i].newLine;
   }
-}
-
-void WriteCommand(OutputContext *context, const uint8_t *bytes, int size) {
-  BufferChunk *chunk = FindEmptyChunk(&context->commands);
-  std::memcpy(chunk->cursor, bytes, static_cast<size_t>(size));
-  chunk->cursor += size;
-  AppendEntry(context, chunk);
-}
-
-void WriteSetUpPair(OutputContext *context) {
-  uint8_t pair[kSetUpPairSize];
-  std::memcpy(pair, kSetUpPair.data(), kSetUpPairSize);
-  pair[kSetUpBandHeightOffset] = static_cast<uint8_t>(context->linesPerBand & 0xFF);
-  WriteCommand(context, pair, kSetUpPairSize);
 }
 
 // Pads the current band of every plane to linesPerBand rows.
