@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "lines/byte_words.h"
+
 namespace inkband {
 namespace {
 
@@ -50,19 +52,19 @@ int16_t ScanPixelExtent(const uint8_t *line, int16_t bits, int16_t *first, int16
   const int pixelsPerByte = 8 / bits;
   const int end = *first + *count;  // exclusive
 
-  // Forward: whole zero bytes that lie inside the range are stepped over; the
-  // partial bytes at the ends and the byte where ink is met go pixel by pixel.
+  // Forward: pixel by pixel up to a byte boundary, then the whole bytes that
+  // lie inside the range a word at a time, then pixel by pixel through the
+  // first non-zero byte (which holds ink) or the partial byte at the end.
   int p = *first;
-  while (p < end) {
-    const uint8_t byte = line[p / pixelsPerByte];
-    if (p % pixelsPerByte == 0 && p + pixelsPerByte <= end && byte == 0) {
-      p += pixelsPerByte;
-      continue;
-    }
-    if (ForwardPixel(byte, bits, pixelsPerByte, p) != 0) {
-      break;
-    }
+  while (p < end && p % pixelsPerByte != 0 &&
+         ForwardPixel(line[p / pixelsPerByte], bits, pixelsPerByte, p) == 0) {
     ++p;
+  }
+  if (p < end && p % pixelsPerByte == 0) {
+    p = FindFirstNonZero(line, p / pixelsPerByte, end / pixelsPerByte) * pixelsPerByte;
+    while (p < end && ForwardPixel(line[p / pixelsPerByte], bits, pixelsPerByte, p) == 0) {
+      ++p;
+    }
   }
   if (p >= end) {
     *count = 0;
@@ -70,19 +72,19 @@ int16_t ScanPixelExtent(const uint8_t *line, int16_t bits, int16_t *first, int16
   }
   const int firstInked = p;
 
-  // Backward from the end. Pixel firstInked holds ink, so the walk stops at
-  // it at the latest and never reads a byte before its byte.
+  // Backward from the end, the same way round. Pixel firstInked holds ink, so
+  // the walk stops at it at the latest and never reads a byte before its byte.
   int q = end;  // exclusive end of the inked pixels
-  while (q > firstInked) {
-    const uint8_t byte = line[(q - 1) / pixelsPerByte];
-    if (q % pixelsPerByte == 0 && byte == 0) {
-      q -= pixelsPerByte;
-      continue;
-    }
-    if (BackwardPixel(byte, bits, pixelsPerByte, q - 1) != 0) {
-      break;
-    }
+  while (q > firstInked && q % pixelsPerByte != 0 &&
+         BackwardPixel(line[(q - 1) / pixelsPerByte], bits, pixelsPerByte, q - 1) == 0) {
     --q;
+  }
+  if (q > firstInked && q % pixelsPerByte == 0) {
+    // The byte of firstInked lies among these bytes and is not zero.
+    q = (FindLastNonZero(line, firstInked / pixelsPerByte, q / pixelsPerByte) + 1) * pixelsPerByte;
+    while (BackwardPixel(line[(q - 1) / pixelsPerByte], bits, pixelsPerByte, q - 1) == 0) {
+      --q;
+    }
   }
   *first = static_cast<int16_t>(firstInked);
   *count = static_cast<int16_t>(q - firstInked);
@@ -141,17 +143,10 @@ int16_t ScanByteExtent(const LineExtent &extent, int16_t shift, int32_t *left, i
     // 0 <= lo <= hi: the range holds at least pixel `first`.
     const int32_t lo = extent.first >> shift;
     const int32_t hi = (extent.width - extent.trailing - 1) >> shift;
-    int32_t i = lo;
-    while (i <= hi && extent.data[i] == 0) {
-      ++i;
-    }
+    const int32_t i = FindFirstNonZero(extent.data, lo, hi + 1);
     if (i <= hi) {
       foundLeft = i;
-      int32_t k = hi;
-      while (extent.data[k] == 0) {  // stops at byte foundLeft at the latest
-        --k;
-      }
-      foundRight = k;
+      foundRight = FindLastNonZero(extent.data, i, hi + 1);  // byte i at the latest
       result = kInked;
     }
   }

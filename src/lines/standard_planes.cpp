@@ -2,6 +2,7 @@
 // packing in place, and every plane's new line record.
 #include "lines/standard_planes.h"
 
+#include "lines/byte_words.h"
 #include "lines/extent_scan.h"
 
 namespace inkband {
@@ -31,37 +32,111 @@ constexpr std::array<uint8_t, 1024> MakeTernaryTable() {
 
 constexpr int16_t kMaxShift = 3;
 
+// Packed form of one block of five input bytes (four groups of five pixels),
+// whose bytes are the 40 high bits of `pixels`: the four packed bytes in
+// memory order, the first in the low bits.
+inline uint32_t PackBlock(uint64_t pixels) {
+  constexpr uint64_t kIndex = (1u << kTernaryIndexBits) - 1;
+  return static_cast<uint32_t>(kTernaryTable[(pixels >> 54) & kIndex]) |
+         static_cast<uint32_t>(kTernaryTable[(pixels >> 44) & kIndex]) << 8 |
+         static_cast<uint32_t>(kTernaryTable[(pixels >> 34) & kIndex]) << 16 |
+         static_cast<uint32_t>(kTernaryTable[(pixels >> 24) & kIndex]) << 24;
+}
+
+constexpr int kBlockBytes = 5;     // input bytes of a block: twenty 2-bit pixels
+constexpr int kBlockPacked = 4;    // its packed bytes
+constexpr int kGroupBlocks = 8;    // blocks packed one by one in a step
+constexpr int kMinFillBlocks = 4;  // a run of equal bytes this many blocks long is filled
+
+// Stores `blocks` copies of the four packed bytes `packed` from `out` on.
+void FillPacked(uint8_t *out, int blocks, uint32_t packed) {
+  const int bytes = blocks * kBlockPacked;
+  if (packed == 0) {
+    ZeroBytes(out, bytes);
+    return;
+  }
+  const uint64_t twice = packed | static_cast<uint64_t>(packed) << 32;
+  int i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    StoreWord(out + i, twice);
+  }
+  if (i < bytes) {
+    StoreFour(out + i, packed);
+  }
+}
+
 // Packs a three-level line in place, five pixels a byte, and describes the
 // packed bytes in `extent` as if each still held 2^shift pixels. The range is
 // not empty (first <= width - trailing - 1), so every byte touched lies in
 // 0 .. n - 1, the bytes the caller must provide.
+//
+// The 4n 2-bit pixels of bytes 0 .. n - 1 are taken in groups of five from
+// pixel 0, a last incomplete group padded with zero pixels; group g becomes
+// byte g. So block b of five input bytes (bytes 5b .. 5b + 4) becomes packed
+// bytes 4b .. 4b + 3, and a last block of L < 5 bytes becomes L packed bytes:
+// j = n - n / 5 in all. Each block is read before its packed bytes are
+// written, and 4b + 3 < 5b + 5, so no block is overwritten before it is read.
+//
+// Blocks wholly inside the leading zero bytes pack to zero bytes that lie
+// inside those same zero bytes: they are left as they are. A run of equal
+// input bytes (blank or flat stretches) packs to one block's four bytes over
+// and over: they are packed once and stored for the whole run.
 void PackTernaryLine(LineExtent *extent, int16_t shift) {
   uint8_t *bytes = extent->data;
   const int n = ((extent->width - extent->trailing - 1) >> shift) + 1;  // 1 .. (32766 >> shift) + 1
-  ZeroBytes(bytes, extent->first >> shift);  // bytes wholly before the range; at most n - 1
+  const int zeroed = extent->first >> shift;  // bytes wholly before the range; at most n - 1
+  ZeroBytes(bytes, zeroed);
+  const int j = n - n / kBlockBytes;
+  const int wholeBlocks = n / kBlockBytes;
 
-  // Window over bytes d and d + 1 (0 past the line); e walks 6, 4, 2, 0, so
-  // each group of five pixels starts where the previous one ended. Write
-  // position j never passes d, and both bytes are read before byte j is written.
-  int d = 0;
-  int j = 0;
-  int e = 6;
-  while (d < n) {
-    const int window = (bytes[d] << 8) | (d + 1 < n ? bytes[d + 1] : 0);
-    bytes[j] = kTernaryTable[(window >> e) & ((1 << kTernaryIndexBits) - 1)];
-    ++j;
-    if (e == 0) {
-      e = 6;
-      d += 2;
-    } else {
-      e -= 2;
-      d += 1;
+  const int firstInput = FindFirstNonZero(bytes, zeroed, n);
+  int b = firstInput / kBlockBytes;
+  const int firstPacked = b * kBlockPacked;
+  while (b < wholeBlocks) {
+    uint8_t *in = bytes + kBlockBytes * b;
+    uint8_t *out = bytes + kBlockPacked * b;
+    const int runBlocks =
+        (FindRunEnd(bytes, kBlockBytes * b, kBlockBytes * wholeBlocks, in[0]) / kBlockBytes) - b;
+    if (runBlocks >= kMinFillBlocks) {
+      const uint64_t same = kEveryByte * in[0];
+      FillPacked(out, runBlocks, PackBlock(same));
+      b += runBlocks;
+      continue;
+    }
+    // A block's 8-byte load reaches 3 bytes into the next block, so only
+    // blocks followed by three more input bytes are loaded whole.
+    int count = kGroupBlocks;
+    if (count > wholeBlocks - b) {
+      count = wholeBlocks - b;
+    }
+    while (count > 0 && kBlockBytes * (b + count - 1) + 8 > n) {
+      --count;
+    }
+    for (int i = 0; i < count; ++i) {
+      const uint64_t pixels = LoadBigEndianWord(in + kBlockBytes * i) >> 24 << 24;
+      StoreFour(out + kBlockPacked * i, pixels == 0 ? 0 : PackBlock(pixels));  // blank blocks are common
+    }
+    if (count == 0) {
+      break;  // the last whole block or two
+    }
+    b += count;
+  }
+  // The last blocks, whose 8-byte load would pass the line's end: bytes past n
+  // read as zero pixels, and a last block of L < 5 bytes gives L packed bytes.
+  for (; kBlockPacked * b < j; ++b) {
+    const uint8_t *in = bytes + kBlockBytes * b;
+    const int left = n - kBlockBytes * b;
+    uint64_t pixels = 0;
+    for (int i = 0; i < kBlockBytes; ++i) {
+      pixels = pixels << 8 | (i < left ? in[i] : 0);
+    }
+    const uint32_t packed = PackBlock(pixels << 24);
+    const int count = left < kBlockBytes ? left : kBlockPacked;
+    for (int i = 0; i < count; ++i) {
+      bytes[kBlockPacked * b + i] = static_cast<uint8_t>(packed >> (8 * i));
     }
   }
-  int k = 0;  // leading zero bytes of the packed line
-  while (k < j && bytes[k] == 0) {
-    ++k;
-  }
+  const int k = firstInput < n ? FindFirstNonZero(bytes, firstPacked, j) : j;  // leading zero packed bytes
   // j <= ceil(4 * n / 5), so j << shift <= 26216 at any shift: the widths fit.
   extent->width = static_cast<int16_t>(j << shift);
   extent->first = static_cast<int16_t>(k << shift);
@@ -92,6 +167,8 @@ void PrepareStandardPlanes(OutputContext *context, RasterLine *line) {
   if (planeCount > OUTPUT_MAX_INPUT_PLANES) {
     planeCount = OUTPUT_MAX_INPUT_PLANES;
   }
+  LineState position = kInitialLine;  // row, band and line number: the same for every plane
+  SetLinePosition(&position, line->lineNumber, context->linesPerBand);
   for (int i = 0; i < planeCount; ++i) {
     const RasterPlane &plane = line->planes[i];
     PlaneSlot &slot = context->planes[i];
@@ -115,7 +192,9 @@ void PrepareStandardPlanes(OutputContext *context, RasterLine *line) {
       }
       newLine.blank = ScanByteExtent(extent, slot.shift, &newLine.left, &newLine.right);
     }
-    SetLinePosition(&newLine, line->lineNumber, context->linesPerBand);
+    newLine.row = position.row;
+    newLine.lineNumber = position.lineNumber;
+    newLine.band = position.band;
   }
 }
 
