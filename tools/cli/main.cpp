@@ -19,12 +19,12 @@
 
 #include "decoder/stream_decoder.h"
 #include "image_input.h"
-#include "inspect_listing.h"
 #include "output_file.h"
 #include "page_driver.h"
 #include "preview.h"
 #include "print_setup.h"
 #include "sample_page.h"
+#include "stream_listing.h"
 
 namespace inkband::cli {
 namespace {

@@ -31,7 +31,7 @@ std::string Raw(const std::string &header, std::initializer_list<int> bytes) {
   return all;
 }
 
-struct PngSpec {
+struct PngLayout {
   int colorType;
   int bitDepth;
   int width;
@@ -41,29 +41,30 @@ struct PngSpec {
 };
 
 // Writes a one-row PNG through libpng's full interface.
-std::string WritePngFile(const std::string &name, const PngSpec &spec) {
+std::string WritePngFile(const std::string &name, const PngLayout &layout) {
   const std::string path = TempPath(name);
   FILE *file = std::fopen(path.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), 1, spec.bitDepth, spec.colorType,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), 1, layout.bitDepth, layout.colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!layout.palette.empty()) {
+    png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
   }
-  if (!spec.transparency.empty()) {
-    png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
+  if (!layout.transparency.empty()) {
+    png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()),
+                 nullptr);
   }
   png_write_info(png, info);
-  std::vector<uint8_t> row((spec.samples.size() * spec.bitDepth + 7) / 8);
-  for (size_t i = 0; i < spec.samples.size(); ++i) {
-    if (spec.bitDepth == 16) {
-      row[2 * i] = static_cast<uint8_t>(spec.samples[i] >> 8);
-      row[2 * i + 1] = static_cast<uint8_t>(spec.samples[i]);
+  std::vector<uint8_t> row((layout.samples.size() * layout.bitDepth + 7) / 8);
+  for (size_t i = 0; i < layout.samples.size(); ++i) {
+    if (layout.bitDepth == 16) {
+      row[2 * i] = static_cast<uint8_t>(layout.samples[i] >> 8);
+      row[2 * i + 1] = static_cast<uint8_t>(layout.samples[i]);
     } else {
-      const size_t bit = i * spec.bitDepth;
-      row[bit / 8] |= static_cast<uint8_t>(spec.samples[i] << (8 - spec.bitDepth - bit % 8));
+      const size_t bit = i * layout.bitDepth;
+      row[bit / 8] |= static_cast<uint8_t>(layout.samples[i] << (8 - layout.bitDepth - bit % 8));
     }
   }
   png_write_row(png, row.data());
@@ -85,7 +86,7 @@ void ExpectSamples(const Image &image, ColorModel model, int width, const std::v
 TEST(ImageInput, PngColourTypesAndDepths) {
   struct Case {
     const char *name;
-    PngSpec spec;
+    PngLayout layout;
     ColorModel model;
     std::vector<int> samples;
   };
@@ -125,10 +126,10 @@ TEST(ImageInput, PngColourTypesAndDepths) {
   for (const Case &c : cases) {
     std::vector<Image> images;
     std::string error;
-    ASSERT_TRUE(ReadAllImages(WritePngFile(std::string(c.name) + ".png", c.spec), &images, &error))
+    ASSERT_TRUE(ReadAllImages(WritePngFile(std::string(c.name) + ".png", c.layout), &images, &error))
         << c.name << ": " << error;
     ASSERT_EQ(images.size(), 1u) << c.name;
-    ExpectSamples(images[0], c.model, c.spec.width, c.samples, c.name);
+    ExpectSamples(images[0], c.model, c.layout.width, c.samples, c.name);
   }
 }
 

@@ -1,5 +1,5 @@
 // Text and JSON listings of decoded streams.
-#include "inspect_listing.h"
+#include "stream_listing.h"
 
 #include <cstdio>
 
