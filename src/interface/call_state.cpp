@@ -104,17 +104,62 @@ constexpr bool RunsAreClosed(const TransitionTable &table, int rowCount) {
 static_assert(RunsAreClosed(kNormalTable, 22));
 static_assert(RunsAreClosed(kAlternateTable, 30));
 
-// The row that admits `code` in the current state, or the run's end row.
-const Transition *FindRow(const CallState &callState, int16_t code) {
-  const TransitionTable &table = callState.table == kTableNormal ? kNormalTable : kAlternateTable;
-  if (code < 0 || code >= kCodes) {
-    return nullptr;
-  }
-  const Transition *row = &table.rows[table.firstRow[code]];
-  while (row->from != kEnd && row->from != callState.state) {
+// The row of `table` that admits `code` in `state`, or the run's end row.
+constexpr const Transition &RowFor(const TransitionTable &table, int16_t state, int code) {
+  int row = table.firstRow[code];
+  while (table.rows[row].from != kEnd && table.rows[row].from != state) {
     ++row;
   }
-  return row;
+  return table.rows[row];
+}
+
+// Every call is checked twice, before and after its work, so the walk's
+// outcome for the states the tables name is worked out once, at compile
+// time: one cell per table, state and code.
+constexpr int kGridStates = 20;  // states 0 .. 19 of both tables
+
+struct Outcome {
+  int16_t to;      // state after the call
+  int16_t status;  // 0 when a row admits it, else the end row's refusal
+  bool admitted;
+};
+
+struct OutcomeGrid {
+  std::array<std::array<std::array<Outcome, kCodes>, kGridStates>, 2> cells;
+};
+
+constexpr OutcomeGrid MakeOutcomeGrid() {
+  OutcomeGrid grid{};
+  for (int t = 0; t < 2; ++t) {
+    const TransitionTable &table = t == 0 ? kNormalTable : kAlternateTable;
+    for (int state = 0; state < kGridStates; ++state) {
+      for (int code = 0; code < kCodes; ++code) {
+        const Transition &row = RowFor(table, static_cast<int16_t>(state), code);
+        grid.cells[t][state][code] = {row.to, row.status, row.from != kEnd};
+      }
+    }
+  }
+  return grid;
+}
+
+constexpr OutcomeGrid kOutcomes = MakeOutcomeGrid();
+static_assert(kOutcomes.cells[0][kStatePage][kCallProduce].to == kStateLinePending);
+static_assert(!kOutcomes.cells[0][kStateJob][kCallProduce].admitted);
+static_assert(kOutcomes.cells[1][kStateAltJob][kCallFlush].to == 16);
+
+// The outcome of `code` in the current state; false for a code no table has.
+bool FindOutcome(const CallState &callState, int16_t code, Outcome *outcome) {
+  if (code < 0 || code >= kCodes) {
+    return false;
+  }
+  const int t = callState.table == kTableNormal ? 0 : 1;
+  if (callState.state >= 0 && callState.state < kGridStates) {
+    *outcome = kOutcomes.cells[t][callState.state][code];
+  } else {
+    const Transition &row = RowFor(t == 0 ? kNormalTable : kAlternateTable, callState.state, code);
+    *outcome = {row.to, row.status, row.from != kEnd};
+  }
+  return true;
 }
 
 }  // namespace
@@ -123,19 +168,19 @@ int16_t CheckCallState(const CallState *callState, int16_t code) {
   if (callState == nullptr) {
     return OUTPUT_NOT_ALLOWED;
   }
-  const Transition *row = FindRow(*callState, code);
-  return row == nullptr ? static_cast<int16_t>(OUTPUT_NOT_ALLOWED) : row->status;
+  Outcome outcome{};
+  return FindOutcome(*callState, code, &outcome) ? outcome.status : static_cast<int16_t>(OUTPUT_NOT_ALLOWED);
 }
 
 int16_t AdvanceCallState(CallState *callState, int16_t code) {
   if (callState == nullptr) {
     return OUTPUT_NOT_ALLOWED;
   }
-  const Transition *row = FindRow(*callState, code);
-  if (row == nullptr || row->from == kEnd) {
+  Outcome outcome{};
+  if (!FindOutcome(*callState, code, &outcome) || !outcome.admitted) {
     return OUTPUT_NOT_ALLOWED;
   }
-  callState->state = row->to;
+  callState->state = outcome.to;
   return OUTPUT_OK;
 }
 

@@ -43,6 +43,13 @@ uint64_t EqualWord(const uint8_t *source, uint32_t count, uint32_t w) {
   for (; i + 17 <= count && i < start + 64; i += 16) {
     bits |= static_cast<uint64_t>(EqualBytes16(source + i, source + i + 1)) << (i - start);
   }
+  if (i + 1 < count && i < start + 64 && count >= 17) {
+    // The last positions, i .. count - 2 (fewer than 16), from one compare
+    // that ends at the input's last byte; bits past this word fall off.
+    const uint32_t from = count - 17;
+    return bits | static_cast<uint64_t>(EqualBytes16(source + from, source + from + 1) >> (i - from))
+                      << (i - start);
+  }
   for (; i + 1 < count && i < start + 64; ++i) {
     bits |= static_cast<uint64_t>(source[i] == source[i + 1]) << (i - start);
   }
