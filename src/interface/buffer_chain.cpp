@@ -38,20 +38,6 @@ BufferChunk *FindEmptyChunk(BufferChunk *first) {
   return chunk;
 }
 
-void ResetChain(BufferChunk *first) {
-  for (BufferChunk *chunk = first; chunk != nullptr; chunk = chunk->link) {
-    chunk->start = chunk->base;
-    chunk->cursor = chunk->base + chunk->kept;
-    chunk->next = chunk->link;
-  }
-}
-
-void SaveChainLengths(BufferChunk *first) {
-  for (BufferChunk *chunk = first; chunk != nullptr; chunk = chunk->next) {
-    chunk->kept = static_cast<int32_t>(chunk->cursor - chunk->start);
-  }
-}
-
 namespace {
 
 // Releases the chunks after `first` and unlinks them.
@@ -93,6 +79,9 @@ int CountEmptyCommandChunks(const BufferChunk *first) {
 }
 
 bool ReserveCommandChunks(BufferChunk *first, int needed) {
+  if (needed <= 0) {
+    return true;  // most lines write no command
+  }
   BufferChunk *last = first;
   while (last->next != nullptr) {
     last = last->next;

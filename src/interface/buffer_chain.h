@@ -16,11 +16,22 @@ BufferChunk *AppendChunk(BufferChunk *chunk, int32_t capacity);
 BufferChunk *FindEmptyChunk(BufferChunk *first);
 
 // Start of a call: rebuilds write positions from the kept lengths and the
-// active links from the owning links.
-void ResetChain(BufferChunk *first);
+// active links from the owning links. Every output call runs it on every
+// chain, so it is inline.
+inline void ResetChain(BufferChunk *first) {
+  for (BufferChunk *chunk = first; chunk != nullptr; chunk = chunk->link) {
+    chunk->start = chunk->base;
+    chunk->cursor = chunk->base + chunk->kept;
+    chunk->next = chunk->link;
+  }
+}
 
 // End of a call: keeps every chunk's written length.
-void SaveChainLengths(BufferChunk *first);
+inline void SaveChainLengths(BufferChunk *first) {
+  for (BufferChunk *chunk = first; chunk != nullptr; chunk = chunk->next) {
+    chunk->kept = static_cast<int32_t>(chunk->cursor - chunk->start);
+  }
+}
 
 // Releases every buffer and every further chunk of a chain.
 void FreeChain(BufferChunk *first);

@@ -130,10 +130,6 @@ int16_t ScanEdgeBytes(const uint8_t *line, int16_t bits, int16_t *first, int16_t
   return 0;
 }
 
-bool LineRangeIsEmpty(const uint8_t *data, int16_t width, int16_t first, int16_t trailing) {
-  return data == nullptr || first == width || first < 0 || trailing < 0 || first > width - trailing - 1;
-}
-
 int16_t ScanByteExtent(const LineExtent &extent, int16_t shift, int32_t *left, int32_t *right) {
   int32_t foundLeft = 0;
   int32_t foundRight = 0;

@@ -35,7 +35,9 @@ int16_t ScanEdgeBytes(const uint8_t *line, int16_t bits, int16_t *first, int16_t
 // equal to `width`, a negative `first` or `trailing`, or a range
 // first .. width - trailing - 1 that holds no pixel. Such a line is blank and
 // none of its bytes may be read.
-bool LineRangeIsEmpty(const uint8_t *data, int16_t width, int16_t first, int16_t trailing);
+inline bool LineRangeIsEmpty(const uint8_t *data, int16_t width, int16_t first, int16_t trailing) {
+  return data == nullptr || first == width || first < 0 || trailing < 0 || first > width - trailing - 1;
+}
 
 // First and last non-zero byte among bytes (first >> shift) ..
 // ((width - trailing - 1) >> shift) of the extent: kInked with *left and

@@ -50,10 +50,6 @@ bool BlockIsEmpty(int32_t length, int32_t linesPerBand) { return length == 0 || 
 
 }  // namespace
 
-int32_t BlockLength(const BufferChunk &chunk) {
-  return chunk.start[kBandLengthOffset] | (chunk.start[kBandLengthOffset + 1] << 8);
-}
-
 void PadBand(OutputContext *context, int plane, int16_t t) {
   PlaneSlot &slot = context->planes[plane];
   while (slot.lastLine.row < t - 1) {
