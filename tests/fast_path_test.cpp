@@ -178,6 +178,23 @@ TEST(FastPathTest, SixteenByteCompareMatchesByteLoop) {
   }
 }
 
+// The 64-byte sameness test, in both forms, against a byte loop: blocks of
+// one value with none, one or a few bytes changed anywhere.
+TEST(FastPathTest, SixtyFourByteSamenessMatchesByteLoop) {
+  Random random(64);
+  for (int round = 0; round < 20000; ++round) {
+    const auto value = static_cast<uint8_t>(Uniform(random, 0, 3) == 0 ? 0 : Uniform(random, 0, 255));
+    uint8_t block[64];
+    std::fill(block, block + 64, value);
+    for (int changes = Uniform(random, 0, 2); changes > 0; --changes) {
+      block[Uniform(random, 0, 63)] ^= static_cast<uint8_t>(1 << Uniform(random, 0, 7));
+    }
+    const bool expected = std::all_of(block, block + 64, [value](uint8_t b) { return b == value; });
+    ASSERT_EQ(AllBytesEqual64(block, value), expected) << "round " << round;
+    ASSERT_EQ(AllBytesEqual64Portable(block, value), expected) << "round " << round;
+  }
+}
+
 // Both forms of each scan (words, vectors) give the positions of the byte
 // loops for every start and end inside a line of runs. Each span is also
 // scanned in a block of its own size, so that a read outside it fails under

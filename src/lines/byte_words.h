@@ -90,6 +90,16 @@ inline uint32_t EqualBytes16Portable(const uint8_t *a, const uint8_t *b) {
   return ZeroByteBits(LoadWord(a) ^ LoadWord(b)) | ZeroByteBits(LoadWord(a + 8) ^ LoadWord(b + 8)) << 8;
 }
 
+// True when the 64 bytes at p all hold `value`: the portable form.
+inline bool AllBytesEqual64Portable(const uint8_t *p, uint8_t value) {
+  const uint64_t pattern = kEveryByte * value;
+  uint64_t differ = 0;
+  for (int k = 0; k < 64; k += 8) {
+    differ |= LoadWord(p + k) ^ pattern;
+  }
+  return differ == 0;
+}
+
 // Bit k (0 .. 15) set when a[k] == b[k]; reads 16 bytes at a and at b.
 inline uint32_t EqualBytes16(const uint8_t *a, const uint8_t *b) {
 #if defined(INKBAND_BYTE_COMPARE_SSE2)
@@ -103,6 +113,25 @@ inline uint32_t EqualBytes16(const uint8_t *a, const uint8_t *b) {
          static_cast<uint32_t>(vaddv_u8(vget_high_u8(equal))) << 8;
 #else
   return EqualBytes16Portable(a, b);
+#endif
+}
+
+// True when the 64 bytes at p all hold `value`: one test for the four
+// 16-byte blocks together, which is what long runs and blank margins need.
+inline bool AllBytesEqual64(const uint8_t *p, uint8_t value) {
+#if defined(INKBAND_BYTE_COMPARE_SSE2)
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  const auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k)); };
+  const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(at(0), v), _mm_xor_si128(at(1), v)),
+                                      _mm_or_si128(_mm_xor_si128(at(2), v), _mm_xor_si128(at(3), v)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#elif defined(INKBAND_BYTE_COMPARE_NEON)
+  const uint8x16_t v = vdupq_n_u8(value);
+  const uint8x16_t differ = vorrq_u8(vorrq_u8(veorq_u8(vld1q_u8(p), v), veorq_u8(vld1q_u8(p + 16), v)),
+                                     vorrq_u8(veorq_u8(vld1q_u8(p + 32), v), veorq_u8(vld1q_u8(p + 48), v)));
+  return vmaxvq_u8(differ) == 0;
+#else
+  return AllBytesEqual64Portable(p, value);
 #endif
 }
 
@@ -181,10 +210,13 @@ inline int32_t FindLastNonZeroByWords(const uint8_t *bytes, int32_t lo, int32_t 
 }
 
 // The same three scans, 16 bytes a compare and 64 a step through long runs.
+// A range of 16 bytes or more ends with one compare of its last (or, going
+// backwards, first) 16 bytes, which may overlap bytes already looked at.
 inline int32_t FindRunEndByVectors(const uint8_t *bytes, int32_t at, int32_t end, uint8_t value) {
   constexpr uint32_t kAllSame = 0xFFFF;
   uint8_t pattern[16];
   std::memset(pattern, value, sizeof pattern);
+  const int32_t from = at;
   if (at + 16 <= end) {  // most runs in busy lines end within 16 bytes
     const uint32_t same = EqualBytes16(bytes + at, pattern);
     if (same != kAllSame) {
@@ -192,9 +224,7 @@ inline int32_t FindRunEndByVectors(const uint8_t *bytes, int32_t at, int32_t end
     }
     at += 16;
   }
-  while (at + 64 <= end &&
-         (EqualBytes16(bytes + at, pattern) & EqualBytes16(bytes + at + 16, pattern) &
-          EqualBytes16(bytes + at + 32, pattern) & EqualBytes16(bytes + at + 48, pattern)) == kAllSame) {
+  while (at + 64 <= end && AllBytesEqual64(bytes + at, value)) {
     at += 64;
   }
   for (; at + 16 <= end; at += 16) {
@@ -203,6 +233,12 @@ inline int32_t FindRunEndByVectors(const uint8_t *bytes, int32_t at, int32_t end
       return at + std::countr_zero(~same);
     }
   }
+  if (at < end && end - from >= 16) {
+    // Bytes from .. at - 1 hold the value, so the first that differs among
+    // the last 16 lies at or after at; none: the run reaches the end.
+    const uint32_t same = EqualBytes16(bytes + end - 16, pattern);
+    return end - 16 + std::countr_zero(~same);  // 16 when all hold it
+  }
   while (at < end && bytes[at] == value) {
     ++at;
   }
@@ -210,16 +246,33 @@ inline int32_t FindRunEndByVectors(const uint8_t *bytes, int32_t at, int32_t end
 }
 
 inline int32_t FindFirstNonZeroByVectors(const uint8_t *bytes, int32_t lo, int32_t end) {
-  return FindRunEndByVectors(bytes, lo, end, 0);
+  constexpr uint32_t kAllZero = 0xFFFF;
+  static constexpr uint8_t kZeros[16] = {};
+  int32_t i = lo;
+  while (i + 64 <= end && AllBytesEqual64(bytes + i, 0)) {
+    i += 64;
+  }
+  for (; i + 16 <= end; i += 16) {
+    const uint32_t zero = EqualBytes16(bytes + i, kZeros);
+    if (zero != kAllZero) {
+      return i + std::countr_zero(~zero);
+    }
+  }
+  if (i < end && end - lo >= 16) {
+    // Bytes lo .. i - 1 are zero; 16 from the end when the last ones are too.
+    return end - 16 + std::countr_zero(~EqualBytes16(bytes + end - 16, kZeros));
+  }
+  while (i < end && bytes[i] == 0) {
+    ++i;
+  }
+  return i;
 }
 
 inline int32_t FindLastNonZeroByVectors(const uint8_t *bytes, int32_t lo, int32_t end) {
   constexpr uint32_t kAllZero = 0xFFFF;
   static constexpr uint8_t kZeros[16] = {};
   int32_t i = end;  // bytes i .. end - 1 are zero
-  while (i - 64 >= lo &&
-         (EqualBytes16(bytes + i - 64, kZeros) & EqualBytes16(bytes + i - 48, kZeros) &
-          EqualBytes16(bytes + i - 32, kZeros) & EqualBytes16(bytes + i - 16, kZeros)) == kAllZero) {
+  while (i - 64 >= lo && AllBytesEqual64(bytes + i - 64, 0)) {
     i -= 64;
   }
   for (; i - 16 >= lo; i -= 16) {
@@ -227,6 +280,12 @@ inline int32_t FindLastNonZeroByVectors(const uint8_t *bytes, int32_t lo, int32_
     if (zero != kAllZero) {
       return i - 16 + 31 - std::countl_zero(~zero & kAllZero);
     }
+  }
+  if (i > lo && end - lo >= 16) {
+    // Bytes i .. end - 1 are zero, so the last non-zero byte among the first
+    // 16 lies before i; lo - 1 when they are all zero.
+    const uint32_t inked = ~EqualBytes16(bytes + lo, kZeros) & kAllZero;
+    return lo + 31 - std::countl_zero(inked);  // countl_zero(0) is 32
   }
   while (i > lo && bytes[i - 1] == 0) {
     --i;
