@@ -4,6 +4,7 @@
 #   sanitize   the same under AddressSanitizer (leaks included) and UBSan
 #   threads    the suite under ThreadSanitizer, jobs on several threads
 #   windows    inkband.dll cross-built with mingw-w64, tests under Wine
+#   aarch64    the library cross-built for 64-bit Arm (NEON scans), tests under qemu
 #   valgrind   the API fuzzer's corpus under memcheck
 #   fuzz       each libFuzzer target for a minute (clang)
 #   format     clang-format over every source file
@@ -21,6 +22,7 @@ for preset in debug sanitize; do
 done
 bash scripts/test-threads.sh
 bash scripts/test-windows.sh
+bash scripts/test-aarch64.sh
 echo "== valgrind"
 bash scripts/valgrind.sh
 echo "== fuzz"
