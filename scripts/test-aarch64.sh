@@ -16,12 +16,7 @@ cmake --preset aarch64 >/dev/null
 cmake --build --preset aarch64 -j "$(nproc)"
 
 echo "== tests under qemu"
-report="$build/tests/inkband_tests.xml"
-rm -f "$report"
 status=0
-ctest --preset aarch64 -j "$(nproc)" | tee "$build/ctest.log" || status=$?
-summary=$(grep -E 'tests passed, [0-9]+ tests failed' "$build/ctest.log" || echo "no CTest summary")
-cases=$(grep -o -m1 '<testsuites tests="[0-9]*" failures="[0-9]*"' "$report" 2>/dev/null |
-  sed -E 's/.*tests="([0-9]+)" failures="([0-9]+)"/\1 GoogleTest cases, \2 failed/' || true)
-echo "aarch64: $summary (${cases:-no GoogleTest report}); $((SECONDS - started)) s"
+bash scripts/cross-ctest.sh aarch64 "$build" "$build/ctest.log" || status=$?
+echo "aarch64: $((SECONDS - started)) s"
 exit "$status"

@@ -36,12 +36,7 @@ wineserver -p
 wineboot >>"$wine_dir/boot.log" 2>&1
 
 echo "== tests under wine"
-report="$build/tests/inkband_tests.xml"
-rm -f "$report"
 status=0
-ctest --preset windows -j "$(nproc)" | tee "$wine_dir/ctest.log" || status=$?
-summary=$(grep -E 'tests passed, [0-9]+ tests failed' "$wine_dir/ctest.log" || echo "no CTest summary")
-cases=$(grep -o -m1 '<testsuites tests="[0-9]*" failures="[0-9]*"' "$report" 2>/dev/null |
-  sed -E 's/.*tests="([0-9]+)" failures="([0-9]+)"/\1 GoogleTest cases, \2 failed/' || true)
-echo "windows: $summary (${cases:-no GoogleTest report}); exports checked; $((SECONDS - started)) s"
+bash scripts/cross-ctest.sh windows "$build" "$wine_dir/ctest.log" || status=$?
+echo "windows: exports checked; $((SECONDS - started)) s"
 exit "$status"
