@@ -2,6 +2,8 @@
 // packing in place, and every plane's new line record.
 #include "lines/standard_planes.h"
 
+#include <cstring>
+
 #include "lines/byte_words.h"
 #include "lines/extent_scan.h"
 
@@ -65,6 +67,23 @@ void FillPacked(uint8_t *out, int blocks, uint32_t packed) {
   }
 }
 
+// Do blocks b .. b + kMinFillBlocks - 1, all inside the whole blocks, hold
+// one byte value (a run that the packing fills)? Reads only their bytes.
+bool RunFollows(const uint8_t *bytes, int b, int wholeBlocks) {
+  constexpr int kRunBytes = kBlockBytes * kMinFillBlocks;  // 20
+  static_assert(kRunBytes >= 16);
+  if (b + kMinFillBlocks > wholeBlocks) {
+    return false;
+  }
+  const uint8_t *in = bytes + kBlockBytes * b;
+  if (in[0] != in[kRunBytes - 1]) {  // a cheap first look
+    return false;
+  }
+  uint8_t pattern[16];
+  std::memset(pattern, in[0], sizeof pattern);
+  return (EqualBytes16(in, pattern) & EqualBytes16(in + kRunBytes - 16, pattern)) == 0xFFFF;
+}
+
 // Packs a three-level line in place, five pixels a byte, and describes the
 // packed bytes in `extent` as if each still held 2^shift pixels. The range is
 // not empty (first <= width - trailing - 1), so every byte touched lies in
@@ -92,6 +111,7 @@ void PackTernaryLine(LineExtent *extent, int16_t shift) {
   const int firstInput = FindFirstNonZero(bytes, zeroed, n);
   int b = firstInput / kBlockBytes;
   const int firstPacked = b * kBlockPacked;
+  bool afterRun = true;  // the first ink follows a blank run
   while (b < wholeBlocks) {
     uint8_t *in = bytes + kBlockBytes * b;
     uint8_t *out = bytes + kBlockPacked * b;
@@ -101,11 +121,15 @@ void PackTernaryLine(LineExtent *extent, int16_t shift) {
       const uint64_t same = kEveryByte * in[0];
       FillPacked(out, runBlocks, PackBlock(same));
       b += runBlocks;
+      afterRun = true;
       continue;
     }
     // A block's 8-byte load reaches 3 bytes into the next block, so only
-    // blocks followed by three more input bytes are loaded whole.
-    int count = kGroupBlocks;
+    // blocks followed by three more input bytes are loaded whole. Just after
+    // a run, the edge of a tint or a rule is often a single block with
+    // another run after it: then that block goes alone.
+    int count = afterRun && RunFollows(bytes, b + 1, wholeBlocks) ? 1 : kGroupBlocks;
+    afterRun = false;
     if (count > wholeBlocks - b) {
       count = wholeBlocks - b;
     }
