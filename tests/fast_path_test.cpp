@@ -475,10 +475,19 @@ TEST(FastPathTest, EightPlaneSplitMatchesPixelForm) {
     for (int i = 0; i < 4; ++i) {
       const int width = Uniform(random, 1, lineWidth);
       const int trailing = Uniform(random, 0, std::min(width - 1, 9));
-      const int first = Uniform(random, 0, 3) == 0 ? Uniform(random, 0, width - trailing - 1) : 0;
+      // Every eighth round: no ink in the range, but pixels beside it that
+      // share its edge bytes (odd first, odd end).
+      const bool stray = round % 8 == 0 && width - trailing >= 2;
+      int first = Uniform(random, 0, 3) == 0 ? Uniform(random, 0, width - trailing - 1) : 0;
+      if (stray) first = 1 + 2 * Uniform(random, 0, (width - trailing - 2) / 2);
       const int end = width - trailing;
       const int n = (end - 1) / 2 + 1;
       lines[i] = RunLine(random, n);
+      if (stray) {
+        std::fill(lines[i].begin(), lines[i].end(), 0);
+        lines[i][static_cast<size_t>(first / 2)] |= 0xA0;                // pixel first - 1
+        if (end % 2 == 1) lines[i][static_cast<size_t>(n - 1)] |= 0x0B;  // pixel end
+      }
       exact[i] = std::make_unique<uint8_t[]>(static_cast<size_t>(n));
       std::copy(lines[i].begin(), lines[i].end(), exact[i].get());
       ends[i] = end;
