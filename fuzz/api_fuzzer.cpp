@@ -645,6 +645,25 @@ struct Fuzzer {
     }
   }
 
+  // Makes one call through the slot's handle address (or the variant's bad
+  // one), traces it and checks its status against `expected` (also
+  // OUTPUT_BAD_ARGUMENT when `mayRefuse`) and, on a refusal, that nothing
+  // changed. `call` gets the handle address.
+  template <typename Call>
+  int16_t CheckedCall(Slot &slot, int index, int variant, const char *name, int16_t expected, Call call,
+                      bool mayRefuse = false) {
+    OutputContext *nullVariable = nullptr;
+    Snapshot snapshot;
+    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
+    const Watch before = Before();
+    const int16_t status = call(HandleAddress(slot, variant, &nullVariable));
+    const bool injected = Injected(before);
+    Trace(name, index, status);
+    if (mayRefuse && status == OUTPUT_BAD_ARGUMENT) expected = OUTPUT_BAD_ARGUMENT;
+    CheckStatus(name, status, expected, injected, before, &snapshot, slot.handle);
+    return status;
+  }
+
   void CallClose(Slot &slot, int index, int variant) {
     OutputContext *nullVariable = nullptr;
     if (variant < 6) VerifyJobStream(slot);
@@ -703,17 +722,13 @@ struct Fuzzer {
                !(slot.table == kAlternate && slot.state == kAltJob)) {
       expected = OUTPUT_OUT_OF_ORDER;
     }
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
-    const Watch before = Before();
-    const int16_t status =
-        OutputInitPart(HandleAddress(slot, variant, &nullVariable), withParams ? &params : nullptr);
-    Trace("OutputInitPart", index, status);
-    CheckStatus("OutputInitPart", status, expected, Injected(before), before, &snapshot, slot.handle);
+    const int64_t liveBefore = inkband::LiveBlocks();
+    const int16_t status = CheckedCall(
+        slot, index, variant, "OutputInitPart", expected,
+        [&](OutputContext **handle) { return OutputInitPart(handle, withParams ? &params : nullptr); });
     if (status != OUTPUT_OK || slot.table != kNormal) {
       if (status == OUTPUT_OK) {
-        FUZZ_CHECK(inkband::LiveBlocks() == before.live, "the alternate page set-up allocated");
+        FUZZ_CHECK(inkband::LiveBlocks() == liveBefore, "the alternate page set-up allocated");
       }
       return;
     }
@@ -749,13 +764,7 @@ struct Fuzzer {
     } else if (slot.table == kNormal && slot.state == kPage) {
       expected = OUTPUT_OK;
     }
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
-    const Watch before = Before();
-    const int16_t status = OutputProduce(HandleAddress(slot, variant, &nullVariable));
-    Trace("OutputProduce", index, status);
-    CheckStatus("OutputProduce", status, expected, Injected(before), before, &snapshot, slot.handle);
+    const int16_t status = CheckedCall(slot, index, variant, "OutputProduce", expected, OutputProduce);
     if (status == OUTPUT_OK) slot.state = kLinePending;
   }
 
@@ -778,18 +787,14 @@ struct Fuzzer {
       flexible = !MustAccept(slot.page, line.fields);
     }
 
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
     OutputList *const untouched = reinterpret_cast<OutputList *>(&line);
     OutputList *list = untouched;
-    const Watch before = Before();
-    const int16_t status = OutputProduceTwo(HandleAddress(slot, variant, &nullVariable),
-                                            withLine ? line.Record() : nullptr, withList ? &list : nullptr);
-    const bool injected = Injected(before);
-    Trace("OutputProduceTwo", index, status);
-    if (flexible && status == OUTPUT_BAD_ARGUMENT) expected = OUTPUT_BAD_ARGUMENT;
-    CheckStatus("OutputProduceTwo", status, expected, injected, before, &snapshot, slot.handle);
+    const int16_t status = CheckedCall(
+        slot, index, variant, "OutputProduceTwo", expected,
+        [&](OutputContext **handle) {
+          return OutputProduceTwo(handle, withLine ? line.Record() : nullptr, withList ? &list : nullptr);
+        },
+        flexible);
     if (status != OUTPUT_OK) {
       FUZZ_CHECK(list == untouched, "a refused line wrote the list pointer");
       FUZZ_CHECK(line.BytesUnchanged(), "a refused line changed the caller's bytes");
@@ -810,13 +815,7 @@ struct Fuzzer {
     } else if (slot.table == kAlternate && slot.state == kAltFlushPending) {
       expected = OUTPUT_OK;
     }
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
-    const Watch before = Before();
-    const int16_t status = OutputComplete(HandleAddress(slot, variant, &nullVariable));
-    Trace("OutputComplete", index, status);
-    CheckStatus("OutputComplete", status, expected, Injected(before), before, &snapshot, slot.handle);
+    const int16_t status = CheckedCall(slot, index, variant, "OutputComplete", expected, OutputComplete);
     if (status != OUTPUT_OK) return;
     slot.pendingEntries.clear();
     slot.pendingBytes.clear();
@@ -842,16 +841,11 @@ struct Fuzzer {
                (slot.table == kAlternate && slot.state == kAltJob)) {
       expected = OUTPUT_OK;
     }
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
     OutputList *const untouched = reinterpret_cast<OutputList *>(&slot);
     OutputList *list = untouched;
-    const Watch before = Before();
     const int16_t status =
-        OutputFlush(HandleAddress(slot, variant, &nullVariable), withList ? &list : nullptr);
-    Trace("OutputFlush", index, status);
-    CheckStatus("OutputFlush", status, expected, Injected(before), before, &snapshot, slot.handle);
+        CheckedCall(slot, index, variant, "OutputFlush", expected,
+                    [&](OutputContext **handle) { return OutputFlush(handle, withList ? &list : nullptr); });
     if (status != OUTPUT_OK) {
       FUZZ_CHECK(list == untouched, "a refused page end wrote the list pointer");
       return false;
@@ -871,16 +865,11 @@ struct Fuzzer {
     const bool withList = variant != 5;
     int16_t expected = slot.table == kNormal ? OUTPUT_NOT_ALLOWED : OUTPUT_OUT_OF_ORDER;
     if (!HasContext(slot, variant) || !withList) expected = OUTPUT_BAD_ARGUMENT;
-    OutputContext *nullVariable = nullptr;
-    Snapshot snapshot;
-    if (slot.handle != nullptr) snapshot = TakeSnapshot(slot.handle);
     OutputList *const untouched = reinterpret_cast<OutputList *>(&slot);
     OutputList *list = untouched;
-    const Watch before = Before();
-    const int16_t status =
-        OutputFormFeed(HandleAddress(slot, variant, &nullVariable), withList ? &list : nullptr, lines);
-    Trace("OutputFormFeed", index, status);
-    CheckStatus("OutputFormFeed", status, expected, Injected(before), before, &snapshot, slot.handle);
+    CheckedCall(slot, index, variant, "OutputFormFeed", expected, [&](OutputContext **handle) {
+      return OutputFormFeed(handle, withList ? &list : nullptr, lines);
+    });
     FUZZ_CHECK(list == untouched, "a refused form feed wrote the list pointer");
   }
 
