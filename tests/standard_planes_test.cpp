@@ -256,5 +256,20 @@ TEST(StandardPlanesTest, TernaryPackingMatchesBaseThree) {
   }
 }
 
+// Row and band by shift for the band heights pages use, by division for any
+// other height or a negative line number: always truncating division.
+TEST(SetLinePositionTest, RowAndBandAsTruncatingDivision) {
+  for (int16_t linesPerBand : {1, 8, 16, 3, 0, -4}) {
+    const int32_t lines = linesPerBand < 1 ? 1 : linesPerBand;
+    for (int32_t lineNumber : {0, 1, 7, 8, 15, 16, 17, 1000, 32767, 2000000000, -1, -8, -17}) {
+      LineState state = kInitialLine;
+      SetLinePosition(&state, lineNumber, linesPerBand);
+      EXPECT_EQ(state.row, lineNumber % lines) << lineNumber << " / " << linesPerBand;
+      EXPECT_EQ(state.band, lineNumber / lines) << lineNumber << " / " << linesPerBand;
+      EXPECT_EQ(state.lineNumber, lineNumber);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace inkband

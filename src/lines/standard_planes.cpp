@@ -2,6 +2,7 @@
 // packing in place, and every plane's new line record.
 #include "lines/standard_planes.h"
 
+#include <bit>
 #include <cstring>
 
 #include "lines/byte_words.h"
@@ -178,8 +179,14 @@ static_assert(kTernaryTable[0x0C0] == 0);    // 0 3 0 0 0
 
 void SetLinePosition(LineState *state, int32_t lineNumber, int16_t linesPerBand) {
   const int32_t lines = linesPerBand < 1 ? 1 : linesPerBand;
-  state->row = static_cast<int16_t>(lineNumber % lines);  // |row| < linesPerBand
   state->lineNumber = lineNumber;
+  if (lineNumber >= 0 && (lines & (lines - 1)) == 0) {
+    // Bands are 1, 8 or 16 lines: every line pays a shift, not a division.
+    state->row = static_cast<int16_t>(lineNumber & (lines - 1));
+    state->band = lineNumber >> std::countr_zero(static_cast<uint32_t>(lines));
+    return;
+  }
+  state->row = static_cast<int16_t>(lineNumber % lines);  // |row| < linesPerBand
   state->band = lineNumber / lines;
 }
 

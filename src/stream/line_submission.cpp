@@ -2,8 +2,6 @@
 // and hands out whatever that completes.
 #include "stream/line_submission.h"
 
-#include <bit>
-
 #include "interface/buffer_chain.h"
 #include "interface/call_state.h"
 #include "interface/output_list.h"
@@ -84,19 +82,6 @@ bool RowsFit(const OutputContext *context, const RasterLine *line, Decision deci
   return true;
 }
 
-// Band and row of a line number (>= 0). Bands are 1, 8 or 16 lines, so the
-// division is a shift.
-void LinePlace(int32_t lineNumber, int16_t linesPerBand, int32_t *band, int32_t *row) {
-  const auto lines = static_cast<uint32_t>(linesPerBand);
-  if (lines != 0 && (lines & (lines - 1)) == 0) {
-    *band = lineNumber >> std::countr_zero(lines);
-    *row = lineNumber & static_cast<int32_t>(lines - 1);
-  } else {
-    *band = lineNumber / linesPerBand;
-    *row = lineNumber % linesPerBand;
-  }
-}
-
 // Checks the line against the page and works out what the call will append.
 // Changes nothing.
 int16_t PlanLine(const OutputContext *context, const RasterLine *line, Plan *plan) {
@@ -111,9 +96,10 @@ int16_t PlanLine(const OutputContext *context, const RasterLine *line, Plan *pla
   if (context->planeCount == 0) {
     return OUTPUT_OK;  // a page without planes only announces itself
   }
-  int32_t band = 0;
-  int32_t row = 0;
-  LinePlace(line->lineNumber, context->linesPerBand, &band, &row);
+  LineState position = kInitialLine;
+  SetLinePosition(&position, line->lineNumber, context->linesPerBand);
+  const int32_t band = position.band;
+  const int32_t row = position.row;
   const LineState &current = context->planes[0].lastLine;
   if (band == current.band) {
     plan->decision = kSameBand;
