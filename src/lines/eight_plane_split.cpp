@@ -18,25 +18,6 @@ constexpr int16_t kInputShift = 1;  // input planes: 4 bits, two pixels a byte
 constexpr int kInputBits = 8 >> kInputShift;
 constexpr int kMaxLineWidth = 32767;
 
-// Is every row self-consistent: its input plane one of the four, its output
-// depth 2 or 4 bits, its accepted values inside the map, level 0 for input 0,
-// every level printable at the output depth, and 0 past the accepted values?
-constexpr bool SplitRowsAreSound(const std::array<SplitRow, 8> &table) {
-  for (const SplitRow &row : table) {
-    if (row.inputPlane < 0 || row.inputPlane > 3 || row.outShift < 1 || row.outShift > 2 ||
-        row.maxValue < 0 || row.maxValue >= static_cast<int>(row.map.size()) || row.map[0] != 0) {
-      return false;
-    }
-    const int outMask = (1 << (8 >> row.outShift)) - 1;
-    for (int v = 0; v < static_cast<int>(row.map.size()); ++v) {
-      if ((row.map[v] & ~outMask) != 0 || (v > row.maxValue && row.map[v] != 0)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // Marks a plane's new line as holding no ink.
 void SetBlank(LineState *state) {
   state->blank = kBlank;
@@ -124,21 +105,6 @@ constexpr SplitBytes MakeSplitBytes(const std::array<SplitRow, 8> &table) {
 
 }  // namespace
 
-// Columns: input plane, output depth as a shift (1: 4 bits, 2: 2 bits),
-// largest accepted input value, output level for input value 0, 1, 2, ...
-// Input planes 0 and 1 share two maps with their roles exchanged; so do the
-// two outputs of planes 2 and 3, plane 3 accepting only 0 .. 4.
-constexpr std::array<SplitRow, 8> kSplitTable = {{
-    {0, 1, 9, {0, 0, 1, 3, 3, 6, 6, 4, 9, 9}},   // 0
-    {1, 1, 9, {0, 1, 1, 1, 3, 3, 6, 9, 8, 11}},  // 1
-    {2, 2, 7, {0, 1, 2, 2, 2, 3, 3, 3, 0, 0}},   // 2
-    {3, 2, 4, {0, 1, 2, 2, 2, 0, 0, 0, 0, 0}},   // 3
-    {0, 1, 9, {0, 1, 1, 1, 3, 3, 6, 9, 8, 11}},  // 4
-    {1, 1, 9, {0, 0, 1, 3, 3, 6, 6, 4, 9, 9}},   // 5
-    {2, 2, 7, {0, 0, 0, 1, 2, 1, 2, 3, 0, 0}},   // 6
-    {3, 2, 4, {0, 0, 0, 1, 2, 0, 0, 0, 0, 0}},   // 7
-}};
-static_assert(SplitRowsAreSound(kSplitTable));
 static_assert(kSplitTable.size() == kMaxPagePlanes);
 
 namespace {

@@ -6,18 +6,9 @@
 #include <cstdint>
 
 #include "interface/context.h"
+#include "setup/split_table.h"
 
 namespace inkband {
-
-struct SplitRow {
-  int8_t inputPlane;            // input plane the output plane is taken from
-  int8_t outShift;              // output depth as a shift: 1 (4 bits) or 2 (2 bits)
-  int8_t maxValue;              // input values above it count as 0
-  std::array<uint8_t, 10> map;  // output level by input value
-};
-
-// One row per output plane 0 .. 7.
-extern const std::array<SplitRow, 8> kSplitTable;
 
 // Builds the eight output lines in the plane line buffers (the extents point
 // at them on entry) and fills every output plane's extent and newLine. Masks

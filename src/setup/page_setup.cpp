@@ -7,14 +7,11 @@
 #include "interface/call_state.h"
 #include "platform/heap.h"
 #include "setup/ink_selection.h"
+#include "setup/split_table.h"
 #include "stream/command_layouts.h"
 
 namespace inkband {
 namespace {
-
-// Output depth of the eight-plane set's output planes, as shifts: 4 bits for
-// planes 0, 1, 4, 5 and 2 bits for 2, 3, 6, 7.
-constexpr int16_t kEightPlaneOutShift[kMaxPagePlanes] = {1, 1, 2, 2, 1, 1, 2, 2};
 
 // The blocks a page owns, gathered before any of them is handed to the
 // context.
@@ -106,7 +103,7 @@ int16_t SetUpPage(OutputContext *context, const PrintParams *params) {
   }
   int16_t outShift[kMaxPagePlanes] = {};
   for (int i = 0; i < layout.outputPlanes; ++i) {
-    outShift[i] = inkSet == kInkSetEightPlane ? kEightPlaneOutShift[i] : shift[i];
+    outShift[i] = inkSet == kInkSetEightPlane ? kSplitTable[i].outShift : shift[i];
   }
 
   PageBlocks blocks = {};
