@@ -1,22 +1,27 @@
 # Installation rules: header, library, tool, pkg-config file and CMake package.
 #
 # `cmake --install` puts in place the public pieces only:
-#   include/inkband.h
+#   include/inkband.h, include/inkband_page.h
 #   the shared library (lib/libinkband.so*; on Windows bin/inkband.dll and
 #     its import library)
-#   bin/inkband, the command-line tool (which carries the internals it needs)
+#   lib/libinkband_page.a, the page format (inkband_page.h)
+#   bin/inkband, the command-line tool
 #   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
-#   lib/cmake/inkband/                  find_package(inkband): inkband::inkband
+#   lib/pkgconfig/inkband-page.pc       pkg-config --cflags --libs inkband-page
+#   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page]):
+#                                       inkband::inkband, inkband::page
 # The internal static libraries stay in the build tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS inkband EXPORT inkbandTargets
+install(TARGETS inkband inkband_page EXPORT inkbandTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_page.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
 if(TARGET inkband_cli)
   install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -47,8 +52,10 @@ else()
   string(REGEX REPLACE "/$" "" INKBAND_PC_UP "${INKBAND_PC_UP}")
   set(INKBAND_PC_PREFIX "\${pcfiledir}/${INKBAND_PC_UP}")
 endif()
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/inkband.pc.in ${CMAKE_CURRENT_BINARY_DIR}/inkband.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/inkband.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc inkband inkband-page)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
 
 # Installs into a temporary prefix, checks that only the public pieces
 # arrive, and builds and runs a C program against them through pkg-config
@@ -59,7 +66,7 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
     COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR}
       -DWORK_DIR=${INKBAND_INSTALL_TEST_DIR}
-      -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tools/cli/tests/install_consumer
+      -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_consumer
       -DCONFIG=$<CONFIG>
       -DVERSION=${PROJECT_VERSION}
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
@@ -68,5 +75,5 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
       -DC_COMPILER=${CMAKE_C_COMPILER}
       "-DC_FLAGS=${CMAKE_C_FLAGS}"
       "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/cli/tests/install_test.cmake)
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_test.cmake)
 endif()

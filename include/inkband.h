@@ -27,6 +27,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The library's version; the build takes it from here. */
+#define INKBAND_VERSION_MAJOR 0
+#define INKBAND_VERSION_MINOR 2
+#define INKBAND_VERSION_PATCH 0
+#define INKBAND_VERSION_NUMBER \
+  (INKBAND_VERSION_MAJOR * 10000 + INKBAND_VERSION_MINOR * 100 + INKBAND_VERSION_PATCH)
+
 #if defined(_WIN32)
 #define INKBAND_API /* exported through the module definition file */
 #elif defined(__GNUC__)
@@ -140,7 +147,16 @@ INKBAND_API int16_t OutputInitTwo(OutputContext **handle, const PrintParams *par
 
 /* Page set-up: chooses the ink set and plane depths from the job's quality
  * and media and this record's requests, and allocates the page's buffers.
- * All or nothing: OUTPUT_NO_MEMORY leaves nothing behind. */
+ * All or nothing: OUTPUT_NO_MEMORY leaves nothing behind.
+ *
+ *   set  planes (in RasterLine order)   depths (3L: three levels, 0 .. 2)
+ *   1    K                              1
+ *   3    C M Y K                        1 1 1 1, 4 4 2 1 or 3L 3L 1 1
+ *   4    C M Y k                        4 4 2 2 or 3L 3L 1 3L
+ *   5    C M Y K k                      3L 3L 1 1 3L
+ *   7    C M Y k, split into eight      4 4 4 4, values 0-9 0-9 0-7 0-4
+ *
+ * inkband_page.h tells which set and depths a PrintParams record gives. */
 INKBAND_API int16_t OutputInitPart(OutputContext **handle, const PrintParams *params);
 
 /* A state step without output; the OutputComplete that must follow does
@@ -149,8 +165,24 @@ INKBAND_API int16_t OutputProduce(OutputContext **handle);
 
 /* Submits one raster line and stores the OutputList in *list. The list may be
  * empty: most lines only join the current band. *line's plane bytes may be
- * rewritten in place. Refused lines (OUTPUT_BAD_ARGUMENT, OUTPUT_NO_MEMORY)
- * change nothing, the caller's bytes included. */
+ * rewritten in place. Refused lines change nothing, the caller's bytes
+ * included:
+ *   OUTPUT_OUT_OF_ORDER  not after OutputInitPart or OutputComplete;
+ *   OUTPUT_BAD_ARGUMENT  NULL line or list address; a lineNumber below 0 or
+ *                        not above the page's last one; a plane with data and
+ *                        a negative width, first or trailing; in the
+ *                        eight-plane set, a plane wider than lineWidth; a row
+ *                        that could overflow its band's data block (62,459
+ *                        bytes, room kept for the rows still to come); a call
+ *                        that would need more than OUTPUT_MAX_ENTRIES
+ *                        entries; a first line, or a run of blank bands, more
+ *                        than 115 x 32,767 band positions down the page;
+ *   OUTPUT_NO_MEMORY     a command buffer could not be allocated.
+ * Planes: planes[i] is input plane i of the page's ink set, in the order and
+ * at the depths that inkband_page.h describes (inkband_select_format). A
+ * plane with NULL data, or first == width, is blank. Values outside a
+ * plane's range are not refused: the eight-plane set prints them as 0, other
+ * planes send their bits as they are. */
 INKBAND_API int16_t OutputProduceTwo(OutputContext **handle, RasterLine *line, OutputList **list);
 
 /* The caller has sent the last list's pieces; the library may reuse its

@@ -1,7 +1,9 @@
 /* consumer: a C program built against the installed inkband package (through
- * pkg-config or find_package). Prints a small page of black bars and checks
- * that the stream begins with the set-up pair. */
+ * pkg-config or find_package), the shared library and the page-format
+ * library both. Asks the page format which plane is K, prints a small page of
+ * black bars on it and checks that the stream begins with the set-up pair. */
 #include <inkband.h>
+#include <inkband_page.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -26,13 +28,20 @@ int main(void) {
   uint8_t bytes[WIDTH / 8];
   size_t total = 0;
   int setUpFirst = 0;
+  InkbandPageFormat format;
   int16_t status;
   int line;
+  int k = -1;
 
   memset(&params, 0, sizeof params);
   params.qualityCode = 10;
   params.resolution = 600;
   params.lineWidth = WIDTH;
+  format = inkband_select_format(&params);
+  for (line = 0; line < format.inputPlanes; ++line) {
+    if (format.input[line].letter == 'K' && format.input[line].bits == 1) k = line;
+  }
+  if (k < 0) return 1;
   if (OutputOpen(&handle) != OUTPUT_OPENED) return 1;
   status = OutputInitTwo(&handle, &params, (int16_t)sizeof params);
   if (status == OUTPUT_OK) status = OutputInitPart(&handle, &params);
@@ -41,8 +50,8 @@ int main(void) {
     memset(&raster, 0, sizeof raster);
     memset(bytes, line % 10 < 5 ? 0xFF : 0x00, sizeof bytes);
     raster.lineNumber = line;
-    raster.planes[3].data = bytes; /* K, 1 bit a pixel */
-    raster.planes[3].width = WIDTH;
+    raster.planes[k].data = bytes; /* K, 1 bit a pixel */
+    raster.planes[k].width = WIDTH;
     status = OutputProduceTwo(&handle, &raster, &list);
     if (status != OUTPUT_OK) break;
     total += Count(list, &setUpFirst, line == 0);

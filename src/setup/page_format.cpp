@@ -1,0 +1,91 @@
+// The page format a caller renders for: the selection of ink set and plane
+// depths, told in the public terms of inkband_page.h.
+#include <cstring>
+
+#include "inkband_page.h"
+#include "setup/ink_selection.h"
+#include "setup/split_table.h"
+#include "stream/command_layouts.h"
+
+namespace inkband {
+namespace {
+
+static_assert(INKBAND_PAGE_MAX_PLANES == kSplitTable.size());
+static_assert(INKBAND_SPLIT_VALUES == std::tuple_size_v<decltype(SplitRow::map)>);
+static_assert(INKBAND_INK_SET_EIGHT_PLANE == int{kInkSetEightPlane} &&
+              INKBAND_INK_SET_CMYKK == int{kInkSetCmyKk});
+static_assert(INKBAND_ROW_END == kRowTerminator && INKBAND_FORM_FEED == kFormFeed && INKBAND_ESC == kEsc);
+static_assert(INKBAND_MAX_SKIP_COUNT == kMaxSkipCount && INKBAND_SET_UP_PAIR_SIZE == kSetUpPairSize);
+static_assert(INKBAND_FRAME_HEADER_SIZE == kBandHeader.size());
+static_assert(INKBAND_COMMAND_SET_UP == kSetUpPair[2] && INKBAND_COMMAND_BAND_HEIGHT == kSetUpPair[8]);
+static_assert(INKBAND_COMMAND_BAND_DATA == kBandHeader[2] && INKBAND_COMMAND_BAND_SKIP == kSkipPrefix[2]);
+static_assert(INKBAND_COMMAND_PLANE_LIST == kPlaneListK.bytes[2]);
+static_assert(INKBAND_MAX_PLANE_LIST + 5 == sizeof kPlaneListAll[0].bytes);
+
+// Letter of plane `plane` of the ink set, as the set's full plane list gives it.
+uint8_t PlaneLetter(int16_t inkSet, int plane) {
+  const PlaneList &list = inkSet == kInkSetK ? kPlaneListK : kPlaneListAll[inkSet];
+  return list.bytes[INKBAND_FRAME_HEADER_SIZE + plane];
+}
+
+int16_t LinesPerBand(const PrintParams &params) {
+  if (params.resolution == 300 || params.altMode == 1) return 8;
+  if (params.resolution == 600) return 16;
+  return 1;
+}
+
+}  // namespace
+}  // namespace inkband
+
+extern "C" InkbandPageFormat inkband_select_format(const PrintParams *params) {
+  using namespace inkband;
+  InkbandPageFormat format;
+  std::memset(&format, 0, sizeof format);
+  if (params == nullptr) return format;
+  const SelectionRequest request = {params->qualityCode, params->mediaCode, params->singlePlaneRequest,
+                                    params->kPlaneRequest, params->levelMode};
+  format.qualityClass = QualityIndex(request.qualityCode);
+  format.mediaClass = MediaClass(request.mediaCode);
+  const int16_t inkSet = SelectInkSet(request.qualityCode, request.mediaCode, request.singlePlaneRequest,
+                                      request.kPlaneRequest, request.levelMode);
+  if (inkSet <= kInkSetNone || inkSet >= kInkSetCount) return format;
+  const InkSetLayout &layout = kInkSetLayouts[inkSet];
+  format.inkSet = inkSet;
+  format.inputPlanes = layout.inputPlanes;
+  format.outputPlanes = layout.outputPlanes;
+  format.linesPerBand = LinesPerBand(*params);
+
+  for (int i = 0; i < layout.inputPlanes; ++i) {
+    const auto plane = static_cast<int16_t>(i);
+    InkbandPlaneFormat &input = format.input[i];
+    input.letter = PlaneLetter(inkSet, i);
+    input.bits = static_cast<uint8_t>(PlaneDepth(request.qualityCode, request.mediaCode, plane,
+                                                 request.singlePlaneRequest, request.kPlaneRequest,
+                                                 request.levelMode));
+    input.threeLevel =
+        PlaneTernaryPack(request.qualityCode, request.mediaCode, plane, request.singlePlaneRequest,
+                         request.kPlaneRequest, request.levelMode) != 0
+            ? 1
+            : 0;
+    input.maxValue = static_cast<uint8_t>(input.threeLevel ? 2 : (1 << input.bits) - 1);
+    // Input plane i of the eight-plane set feeds output plane i first.
+    if (inkSet == kInkSetEightPlane) input.maxValue = static_cast<uint8_t>(kSplitTable[i].maxValue);
+  }
+  for (int j = 0; j < layout.outputPlanes; ++j) {
+    InkbandPlaneFormat &output = format.output[j];
+    if (inkSet != kInkSetEightPlane) {
+      output = format.input[j];
+      continue;
+    }
+    const SplitRow &row = kSplitTable[j];
+    output.letter = PlaneLetter(inkSet, j);
+    output.bits = static_cast<uint8_t>(8 >> row.outShift);
+    output.maxValue = static_cast<uint8_t>((1 << output.bits) - 1);
+    InkbandSplitMap &split = format.split[j];
+    split.inputPlane = static_cast<uint8_t>(row.inputPlane);
+    split.outputBits = output.bits;
+    split.maxValue = static_cast<uint8_t>(row.maxValue);
+    std::memcpy(split.levels, row.map.data(), row.map.size());
+  }
+  return format;
+}
