@@ -35,10 +35,10 @@
 #include <utility>
 #include <vector>
 
+#include "format/ink_selection.h"
+#include "format/row_encoder.h"
 #include "inkband.h"
 #include "lines/eight_plane_split.h"
-#include "setup/ink_selection.h"
-#include "stream/line_encoder.h"
 #include "test_pages.h"
 #include "tiff_packbits.h"
 

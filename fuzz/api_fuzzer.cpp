@@ -32,15 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "context/context.h"
 #include "decoder/stream_decoder.h"
+#include "format/ink_selection.h"
+#include "format/row_encoder.h"
 #include "fuzz_input.h"
 #include "inkband.h"
-#include "interface/context.h"
 #include "lines/eight_plane_split.h"
 #include "lines/standard_planes.h"
 #include "platform/heap.h"
-#include "setup/ink_selection.h"
-#include "stream/line_encoder.h"
 
 namespace {
 

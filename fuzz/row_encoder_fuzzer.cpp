@@ -23,11 +23,11 @@
 #include <span>
 #include <vector>
 
+#include "context/context.h"
 #include "decoder/row_decoder.h"
+#include "format/command_layouts.h"
+#include "format/row_encoder.h"
 #include "fuzz_input.h"
-#include "interface/context.h"
-#include "stream/command_layouts.h"
-#include "stream/line_encoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "interface/buffer_chain.h"
-#include "stream/line_encoder.h"
+#include "context/buffer_chain.h"
+#include "format/row_encoder.h"
 #include "test_support.h"
 
 namespace inkband {

@@ -1,5 +1,5 @@
 // Chunk chains: reset, save, reserve and release, and allocation failures.
-#include "interface/buffer_chain.h"
+#include "context/buffer_chain.h"
 
 #include <gtest/gtest.h>
 

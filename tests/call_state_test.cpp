@@ -1,5 +1,5 @@
 // Call order: the transition tables as every entry point sees them.
-#include "interface/call_state.h"
+#include "context/call_state.h"
 
 #include <gtest/gtest.h>
 

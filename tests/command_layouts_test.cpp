@@ -1,13 +1,13 @@
 // Command templates: the printer's bytes for the set-up pair, band header,
 // skip prefix and every plane-list command.
-#include "stream/command_layouts.h"
+#include "format/command_layouts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "interface/context.h"
+#include "context/context.h"
 
 namespace inkband {
 namespace {

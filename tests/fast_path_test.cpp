@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "lines/byte_words.h"
+#include "format/row_encoder.h"
 #include "lines/eight_plane_split.h"
 #include "lines/extent_scan.h"
 #include "lines/standard_planes.h"
-#include "stream/line_encoder.h"
+#include "platform/byte_words.h"
 
 namespace inkband {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "setup/ink_selection.h"
+#include "format/ink_selection.h"
 #include "test_support.h"
 
 namespace inkband {

@@ -1,5 +1,5 @@
 // Ink-set and plane-depth selection, cell by cell and rule by rule.
-#include "setup/ink_selection.h"
+#include "format/ink_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
 // Row code of band data blocks: golden bytes, round trips and the size bounds.
-#include "stream/line_encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/command_layouts.h"
+#include "format/command_layouts.h"
+#include "format/row_encoder.h"
 
 namespace inkband {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/command_layouts.h"
 #include "platform/heap.h"
-#include "stream/command_layouts.h"
 #include "test_support.h"
 
 namespace inkband {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "context/context.h"
 #include "inkband_page.h"
-#include "interface/context.h"
 #include "test_support.h"
 
 namespace inkband {

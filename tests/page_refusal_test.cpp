@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "interface/context.h"
+#include "context/context.h"
 #include "platform/heap.h"
 #include "test_support.h"
 

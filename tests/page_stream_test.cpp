@@ -1,7 +1,7 @@
 // Whole pages through the public entry points: the stream, entry by entry.
 #include <gtest/gtest.h>
 
-#include "interface/context.h"
+#include "context/context.h"
 #include "test_support.h"
 
 namespace inkband {

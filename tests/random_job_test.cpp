@@ -5,7 +5,7 @@
 #include <random>
 
 #include "decoder/stream_decoder.h"
-#include "setup/ink_selection.h"
+#include "format/ink_selection.h"
 #include "test_support.h"
 
 namespace inkband {

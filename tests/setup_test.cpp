@@ -2,7 +2,7 @@
 // allocation leaves behind.
 #include <gtest/gtest.h>
 
-#include "interface/context.h"
+#include "context/context.h"
 #include "platform/heap.h"
 #include "test_support.h"
 

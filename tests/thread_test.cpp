@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "setup/ink_selection.h"
+#include "format/ink_selection.h"
 #include "test_support.h"
 
 namespace inkband {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lines/byte_words.h"
 #include "lines/extent_scan.h"
 #include "lines/standard_planes.h"
+#include "platform/byte_words.h"
 
 namespace inkband {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "interface/context.h"
-#include "setup/split_table.h"
+#include "context/context.h"
+#include "format/split_table.h"
 
 namespace inkband {
 

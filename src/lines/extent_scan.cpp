@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "lines/byte_words.h"
+#include "platform/byte_words.h"
 
 namespace inkband {
 namespace {

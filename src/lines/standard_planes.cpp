@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "lines/byte_words.h"
 #include "lines/extent_scan.h"
+#include "platform/byte_words.h"
 
 namespace inkband {
 namespace {

@@ -1,8 +1,8 @@
 // Job set-up: the print parameters of the whole job.
 #include "setup/job_setup.h"
 
-#include "interface/call_state.h"
-#include "setup/ink_selection.h"
+#include "context/call_state.h"
+#include "format/ink_selection.h"
 
 namespace inkband {
 

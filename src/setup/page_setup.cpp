@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "interface/buffer_chain.h"
-#include "interface/call_state.h"
+#include "context/buffer_chain.h"
+#include "context/call_state.h"
+#include "format/command_layouts.h"
+#include "format/ink_selection.h"
+#include "format/split_table.h"
 #include "platform/heap.h"
-#include "setup/ink_selection.h"
-#include "setup/split_table.h"
-#include "stream/command_layouts.h"
 
 namespace inkband {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "interface/buffer_chain.h"
-#include "interface/output_list.h"
-#include "setup/ink_selection.h"
-#include "stream/command_layouts.h"
+#include "context/buffer_chain.h"
+#include "context/output_list.h"
+#include "format/command_layouts.h"
+#include "format/ink_selection.h"
+#include "format/row_encoder.h"
 #include "stream/command_writer.h"
-#include "stream/line_encoder.h"
 
 namespace inkband {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "interface/context.h"
-#include "stream/command_layouts.h"
+#include "context/context.h"
+#include "format/command_layouts.h"
 
 namespace inkband {
 

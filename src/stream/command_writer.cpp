@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "interface/buffer_chain.h"
-#include "interface/output_list.h"
-#include "stream/command_layouts.h"
+#include "context/buffer_chain.h"
+#include "context/output_list.h"
+#include "format/command_layouts.h"
 
 namespace inkband {
 

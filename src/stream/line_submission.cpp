@@ -2,16 +2,16 @@
 // and hands out whatever that completes.
 #include "stream/line_submission.h"
 
-#include "interface/buffer_chain.h"
-#include "interface/call_state.h"
-#include "interface/output_list.h"
+#include "context/buffer_chain.h"
+#include "context/call_state.h"
+#include "context/output_list.h"
+#include "format/command_layouts.h"
+#include "format/ink_selection.h"
+#include "format/row_encoder.h"
 #include "lines/eight_plane_split.h"
 #include "lines/standard_planes.h"
-#include "setup/ink_selection.h"
 #include "stream/band_assembly.h"
-#include "stream/command_layouts.h"
 #include "stream/command_writer.h"
-#include "stream/line_encoder.h"
 
 namespace inkband {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "interface/buffer_chain.h"
-#include "interface/call_state.h"
-#include "interface/output_list.h"
+#include "context/buffer_chain.h"
+#include "context/call_state.h"
+#include "context/output_list.h"
+#include "format/command_layouts.h"
 #include "platform/heap.h"
 #include "setup/page_setup.h"
 #include "stream/band_assembly.h"
-#include "stream/command_layouts.h"
 #include "stream/command_writer.h"
 
 namespace inkband {

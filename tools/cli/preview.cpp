@@ -9,11 +9,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "format/ink_selection.h"
 #include "lines/eight_plane_split.h"
 #include "output_file.h"
 #include "pixel_packing.h"
 #include "separation.h"
-#include "setup/ink_selection.h"
 
 namespace inkband::cli {
 

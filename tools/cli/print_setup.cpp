@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "format/command_layouts.h"
+#include "format/ink_selection.h"
 #include "lines/eight_plane_split.h"
-#include "setup/ink_selection.h"
-#include "stream/command_layouts.h"
 
 namespace inkband::cli {
 

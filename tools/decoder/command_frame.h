@@ -9,7 +9,7 @@
 #include <span>
 
 #include "decoder/decode_fault.h"
-#include "stream/command_layouts.h"
+#include "format/command_layouts.h"
 
 namespace inkband::tools {
 

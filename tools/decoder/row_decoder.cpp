@@ -1,7 +1,7 @@
 // Decoding of one row of a band data block.
 #include "decoder/row_decoder.h"
 
-#include "stream/command_layouts.h"
+#include "format/command_layouts.h"
 
 namespace inkband::tools {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "decoder/stream_decoder.h"
+#include "format/ink_selection.h"
 #include "lines/eight_plane_split.h"
 #include "page_driver.h"
 #include "pixel_packing.h"
 #include "print_setup.h"
 #include "quantize.h"
 #include "separation.h"
-#include "setup/ink_selection.h"
 
 namespace inkband::cli {
 

@@ -1,5 +1,5 @@
 // The ink-set and plane-depth tables and the rules that override them.
-#include "setup/ink_selection.h"
+#include "format/ink_selection.h"
 
 #include <array>
 

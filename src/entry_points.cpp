@@ -1,9 +1,9 @@
 // The ten exported entry points: context creation and destruction, and the
 // pointer checks in front of every call's work.
+#include "context/buffer_chain.h"
+#include "context/call_state.h"
+#include "context/context.h"
 #include "inkband.h"
-#include "interface/buffer_chain.h"
-#include "interface/call_state.h"
-#include "interface/context.h"
 #include "platform/heap.h"
 #include "setup/job_setup.h"
 #include "setup/page_setup.h"

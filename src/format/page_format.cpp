@@ -2,10 +2,10 @@
 // depths, told in the public terms of inkband_page.h.
 #include <cstring>
 
+#include "format/command_layouts.h"
+#include "format/ink_selection.h"
+#include "format/split_table.h"
 #include "inkband_page.h"
-#include "setup/ink_selection.h"
-#include "setup/split_table.h"
-#include "stream/command_layouts.h"
 
 namespace inkband {
 namespace {

@@ -1,5 +1,5 @@
 // Chunk chains: building, resetting, saving and releasing them.
-#include "interface/buffer_chain.h"
+#include "context/buffer_chain.h"
 
 #include "platform/heap.h"
 

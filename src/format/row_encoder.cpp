@@ -1,11 +1,11 @@
 // The row code of band data blocks: PackBytes and EncodeLine.
-#include "stream/line_encoder.h"
+#include "format/row_encoder.h"
 
 #include <bit>
 #include <cstring>
 
-#include "lines/byte_words.h"
-#include "stream/command_layouts.h"
+#include "format/command_layouts.h"
+#include "platform/byte_words.h"
 
 namespace inkband {
 

@@ -1,7 +1,7 @@
 // The output list handed to the caller after every output call.
 #pragma once
 
-#include "interface/context.h"
+#include "context/context.h"
 
 namespace inkband {
 

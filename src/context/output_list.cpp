@@ -1,7 +1,7 @@
 // Opening, filling and handing over the output list.
-#include "interface/output_list.h"
+#include "context/output_list.h"
 
-#include "interface/buffer_chain.h"
+#include "context/buffer_chain.h"
 
 namespace inkband {
 

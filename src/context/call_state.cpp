@@ -1,5 +1,5 @@
 // The two transition tables of the call order, and the walk over them.
-#include "interface/call_state.h"
+#include "context/call_state.h"
 
 #include <array>
 
