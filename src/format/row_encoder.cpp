@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "format/band_block.h"
 #include "format/command_layouts.h"
 #include "platform/byte_words.h"
 
@@ -331,11 +332,7 @@ void EncodeLine(const LineState &line, BufferChunk *band, const uint8_t *bytes) 
 
   const uint32_t rowSize = static_cast<uint32_t>(out - band->cursor);
   band->cursor = out;
-  uint8_t *lengthField = band->start + kBandLengthOffset;
-  const uint32_t length = lengthField[0] | (static_cast<uint32_t>(lengthField[1]) << 8);
-  const uint32_t total = length + rowSize;
-  lengthField[0] = static_cast<uint8_t>(total);
-  lengthField[1] = static_cast<uint8_t>(total >> 8);
+  AddToBlockLength(band, rowSize);
 }
 
 }  // namespace inkband

@@ -1,11 +1,9 @@
 // Page set-up: ink set, plane depths and the page's buffers.
 #include "setup/page_setup.h"
 
-#include <cstring>
-
 #include "context/buffer_chain.h"
 #include "context/call_state.h"
-#include "format/command_layouts.h"
+#include "format/band_block.h"
 #include "format/ink_selection.h"
 #include "format/split_table.h"
 #include "platform/heap.h"
@@ -27,17 +25,6 @@ void ReleasePageBlocks(PageBlocks *blocks) {
     ReleaseBlock(&blocks->band[i]);
     ReleaseBlock(&blocks->spare[i]);
   }
-}
-
-// A single-chunk chain over `buffer` holding an empty band data block.
-void StartBandChunk(BufferChunk *chunk, uint8_t *buffer) {
-  *chunk = BufferChunk{};
-  chunk->base = buffer;
-  chunk->start = buffer;
-  chunk->capacity = kBandChunkSize;
-  std::memcpy(buffer, kBandHeader.data(), kBandHeader.size());
-  chunk->cursor = buffer + kBandHeaderSize;
-  chunk->kept = kBandHeaderSize;  // the header survives every ResetChain
 }
 
 int16_t ShiftOfDepth(int16_t bitsPerPixel) {
@@ -133,8 +120,8 @@ int16_t SetUpPage(OutputContext *context, const PrintParams *params) {
     plane.newLine = kInitialLine;
     if (i < layout.outputPlanes) {
       context->lineBuffer[i] = blocks.lineBuffer[i];
-      StartBandChunk(&plane.chain, blocks.band[i]);
-      StartBandChunk(&context->spare[i], blocks.spare[i]);
+      StartBandBlock(&plane.chain, blocks.band[i]);
+      StartBandBlock(&context->spare[i], blocks.spare[i]);
     }
   }
   // The alternate flag on a page of the normal order gives 8 lines a band.

@@ -5,6 +5,7 @@
 
 #include "context/buffer_chain.h"
 #include "context/output_list.h"
+#include "format/band_block.h"
 #include "format/command_layouts.h"
 #include "format/ink_selection.h"
 #include "format/row_encoder.h"
@@ -12,17 +13,6 @@
 
 namespace inkband {
 namespace {
-
-void SetBlockLength(BufferChunk *chunk, int32_t length) {
-  chunk->start[kBandLengthOffset] = static_cast<uint8_t>(length & 0xFF);
-  chunk->start[kBandLengthOffset + 1] = static_cast<uint8_t>((length >> 8) & 0xFF);
-}
-
-// Appends one blank row (a bare terminator) to a band block.
-void WriteBlankRow(BufferChunk *chunk) {
-  *chunk->cursor++ = kRowTerminator;
-  SetBlockLength(chunk, BlockLength(*chunk) + 1);
-}
 
 // Folds one plane with ink into a plane-set code.
 int16_t FoldPlane(int16_t code, int plane, const InkSetLayout &layout) {
@@ -44,9 +34,6 @@ bool PlaneInSet(int16_t code, int plane, const InkSetLayout &layout) {
     default: return false;
   }
 }
-
-// A block that holds nothing but blank rows once padded to linesPerBand.
-bool BlockIsEmpty(int32_t length, int32_t linesPerBand) { return length == 0 || length == linesPerBand; }
 
 }  // namespace
 
@@ -100,8 +87,7 @@ void EmitBand(OutputContext *context) {
   for (int i = 0; i < context->planeCount; ++i) {
     BufferChunk &chunk = context->planes[i].chain;
     if (BlockIsEmpty(BlockLength(chunk), context->linesPerBand)) {
-      SetBlockLength(&chunk, 0);
-      chunk.cursor = chunk.start + kBandHeaderSize;
+      EmptyBandBlock(&chunk);
     } else {
       code = FoldPlane(code, i, layout);
     }

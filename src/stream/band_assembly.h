@@ -5,14 +5,8 @@
 #include <cstdint>
 
 #include "context/context.h"
-#include "format/command_layouts.h"
 
 namespace inkband {
-
-// Rows' byte count in the block header at the start of a band chunk.
-inline int32_t BlockLength(const BufferChunk &chunk) {
-  return chunk.start[kBandLengthOffset] | (chunk.start[kBandLengthOffset + 1] << 8);
-}
 
 // Completes the plane's band block with blank rows through row t - 1.
 void PadBand(OutputContext *context, int plane, int16_t t);

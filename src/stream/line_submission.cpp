@@ -5,6 +5,7 @@
 #include "context/buffer_chain.h"
 #include "context/call_state.h"
 #include "context/output_list.h"
+#include "format/band_block.h"
 #include "format/command_layouts.h"
 #include "format/ink_selection.h"
 #include "format/row_encoder.h"

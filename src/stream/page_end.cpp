@@ -6,6 +6,7 @@
 #include "context/buffer_chain.h"
 #include "context/call_state.h"
 #include "context/output_list.h"
+#include "format/band_block.h"
 #include "format/command_layouts.h"
 #include "platform/heap.h"
 #include "setup/page_setup.h"
@@ -14,14 +15,6 @@
 
 namespace inkband {
 namespace {
-
-// Cursor back to the start, length 0; the first three header bytes stay.
-void EmptyBandBlock(BufferChunk *chunk) {
-  chunk->cursor = chunk->start;
-  chunk->cursor[kBandLengthOffset] = 0;
-  chunk->cursor[kBandLengthOffset + 1] = 0;
-  chunk->cursor += kBandHeaderSize;
-}
 
 // Plane chunks exist only on a page of the normal order that has planes.
 bool PageHasBands(const OutputContext *context) { return context->ringSize == 1 && context->planeCount > 0; }
