@@ -8,6 +8,7 @@
 #include "setup/job_setup.h"
 #include "setup/page_setup.h"
 #include "stream/line_submission.h"
+#include "stream/output_completion.h"
 #include "stream/page_end.h"
 
 using namespace inkband;

@@ -8,6 +8,11 @@
 
 namespace inkband {
 
+// Plane chunks exist only on a page of the normal order that has planes.
+inline bool PageHasBands(const OutputContext *context) {
+  return context->ringSize == 1 && context->planeCount > 0;
+}
+
 // Completes the plane's band block with blank rows through row t - 1.
 void PadBand(OutputContext *context, int plane, int16_t t);
 

@@ -13,6 +13,7 @@
 #include "lines/standard_planes.h"
 #include "stream/band_assembly.h"
 #include "stream/command_writer.h"
+#include "stream/output_call.h"
 
 namespace inkband {
 namespace {
@@ -130,21 +131,16 @@ int16_t PlanLine(const OutputContext *context, const RasterLine *line, Plan *pla
 }  // namespace
 
 int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) {
-  OpenList(context);
-  int16_t status = CheckCallState(context->callState, kCallProduce);
+  int16_t status = BeginOutputCall(context, kCallProduce);
   Plan plan = {};
   if (status == OUTPUT_OK) {
     status = PlanLine(context, line, &plan);
   }
-  if (status == OUTPUT_OK && !ReserveCommandChunks(&context->commands, plan.commands)) {
-    status = OUTPUT_NO_MEMORY;
-  }
+  status = ReserveOutputCall(context, status, plan.commands);
   if (status != OUTPUT_OK) {
-    SaveChainLengths(&context->commands);
     return status;
   }
 
-  context->listWork->count = 0;
   if (context->headerSent != 2) {
     WriteSetUpPair(context);
     context->headerSent = 2;
@@ -174,12 +170,7 @@ int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) 
     case kNewBand: StartBand(context); break;
   }
   context->lastLineNumber = line->lineNumber;
-  HandOverList(context, list);
-  AdvanceCallState(context->callState, kCallProduce);
-  SaveChainLengths(&context->commands);
-  for (int i = 0; i < context->planeCount; ++i) {
-    SaveChainLengths(&context->planes[i].chain);
-  }
+  FinishOutputCall(context, list, kCallProduce);
   return OUTPUT_OK;
 }
 

@@ -1,5 +1,4 @@
-// The calls that finish what line submission leaves open: completion of an
-// output call, the page end, and the alternate order's form feed.
+// The page end: OutputFlush, and the alternate order's OutputFormFeed.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +7,12 @@
 
 namespace inkband {
 
-// OutputComplete: the caller has sent the last list; finishes what that call
-// left pending and empties the command chain.
-int16_t CompleteOutput(OutputContext *context);
-
 // OutputFlush after its pointer checks: pads and emits the page's last band.
 int16_t FlushPage(OutputContext *context, OutputList **list);
 
-// OutputFormFeed after its pointer checks.
+// OutputFormFeed after its pointer checks. Its body is unreachable through
+// the public calls (see page_end.cpp); it stays callable for tests on
+// hand-built contexts.
 int16_t FeedForm(OutputContext *context, OutputList **list, int32_t lineCount);
 
 }  // namespace inkband
