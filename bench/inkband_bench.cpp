@@ -90,7 +90,12 @@ struct PageSource {
 // planes print 0 .. 2; an eight-plane input prints up to the largest value
 // that one of its split rows accepts.
 int MaxLevel(const InkSetJob &job, int plane, int bits) {
-  if (PlaneTernaryPack(job.quality, job.media, static_cast<int16_t>(plane), job.singlePlane, 0, 0) != 0) {
+  if (PlaneTernaryPack({.qualityCode = job.quality,
+                        .mediaCode = job.media,
+                        .singlePlaneRequest = job.singlePlane,
+                        .kPlaneRequest = 0,
+                        .levelMode = 0},
+                       static_cast<int16_t>(plane)) != 0) {
     return 2;
   }
   if (job.inkSet == kInkSetEightPlane) {
@@ -111,7 +116,12 @@ const PageSource &PageFor(PageKind kind, const InkSetJob &job) {
     page->params = MakeParams(job);
     const int inputs = kInkSetLayouts[job.inkSet].inputPlanes;
     for (int p = 0; p < inputs; ++p) {
-      const int bits = PlaneDepth(job.quality, job.media, static_cast<int16_t>(p), job.singlePlane, 0, 0);
+      const int bits = PlaneDepth({.qualityCode = job.quality,
+                                   .mediaCode = job.media,
+                                   .singlePlaneRequest = job.singlePlane,
+                                   .kPlaneRequest = 0,
+                                   .levelMode = 0},
+                                  static_cast<int16_t>(p));
       page->planes.push_back(
           {bits, BytesPerLine(bits), MakePlaneLines(kind, bits, MaxLevel(job, p, bits), p, kSliceLines)});
       page->rasterBytes += static_cast<int64_t>(BytesPerLine(bits)) * kSliceLines;
@@ -295,9 +305,17 @@ void RegisterAll() {
 // The jobs must give the ink sets they are named after.
 bool InkSetsAsNamed() {
   for (const InkSetJob &job : kInkSetJobs) {
-    if (SelectInkSet(job.quality, job.media, job.singlePlane, 0, 0) != job.inkSet) {
+    if (SelectInkSet({.qualityCode = job.quality,
+                      .mediaCode = job.media,
+                      .singlePlaneRequest = job.singlePlane,
+                      .kPlaneRequest = 0,
+                      .levelMode = 0}) != job.inkSet) {
       std::fprintf(stderr, "parameters for ink set %d select ink set %d\n", job.inkSet,
-                   SelectInkSet(job.quality, job.media, job.singlePlane, 0, 0));
+                   SelectInkSet({.qualityCode = job.quality,
+                                 .mediaCode = job.media,
+                                 .singlePlaneRequest = job.singlePlane,
+                                 .kPlaneRequest = 0,
+                                 .levelMode = 0}));
       return false;
     }
   }

@@ -687,8 +687,11 @@ struct Fuzzer {
     } else if (slot.table != kNormal || slot.state != kOpened) {
       expected = OUTPUT_NOT_ALLOWED;
     } else if (size != static_cast<int16_t>(sizeof(PrintParams)) || params.lineWidth < 0 ||
-               inkband::SelectInkSet(params.qualityCode, params.mediaCode, params.singlePlaneRequest,
-                                     params.kPlaneRequest, params.levelMode) == 0) {
+               inkband::SelectInkSet({.qualityCode = params.qualityCode,
+                                      .mediaCode = params.mediaCode,
+                                      .singlePlaneRequest = params.singlePlaneRequest,
+                                      .kPlaneRequest = params.kPlaneRequest,
+                                      .levelMode = params.levelMode}) == 0) {
       expected = OUTPUT_BAD_ARGUMENT;
     }
     OutputContext *nullVariable = nullptr;
@@ -735,20 +738,29 @@ struct Fuzzer {
     slot.state = kPage;
     PageModel &page = slot.page;
     page = PageModel{};
-    page.inkSet = inkband::SelectInkSet(slot.quality, slot.media, params.singlePlaneRequest,
-                                        params.kPlaneRequest, params.levelMode);
+    page.inkSet = inkband::SelectInkSet({.qualityCode = slot.quality,
+                                         .mediaCode = slot.media,
+                                         .singlePlaneRequest = params.singlePlaneRequest,
+                                         .kPlaneRequest = params.kPlaneRequest,
+                                         .levelMode = params.levelMode});
     page.inputPlaneCount = InputPlanes(page.inkSet);
     page.planeCount = static_cast<int>(std::strlen(PlaneLetters(page.inkSet)));
     for (int i = 0; i < page.inputPlaneCount; ++i) {
-      const int16_t depth =
-          inkband::PlaneDepth(slot.quality, slot.media, static_cast<int16_t>(i), params.singlePlaneRequest,
-                              params.kPlaneRequest, params.levelMode);
+      const int16_t depth = inkband::PlaneDepth({.qualityCode = slot.quality,
+                                                 .mediaCode = slot.media,
+                                                 .singlePlaneRequest = params.singlePlaneRequest,
+                                                 .kPlaneRequest = params.kPlaneRequest,
+                                                 .levelMode = params.levelMode},
+                                                static_cast<int16_t>(i));
       FUZZ_CHECK(depth == 1 || depth == 2 || depth == 4, "plane %d of ink set %d has depth %d", i,
                  page.inkSet, depth);
       page.shift[i] = depth == 1 ? 3 : depth == 2 ? 2 : 1;
-      page.ternary[i] =
-          inkband::PlaneTernaryPack(slot.quality, slot.media, static_cast<int16_t>(i),
-                                    params.singlePlaneRequest, params.kPlaneRequest, params.levelMode) != 0;
+      page.ternary[i] = inkband::PlaneTernaryPack({.qualityCode = slot.quality,
+                                                   .mediaCode = slot.media,
+                                                   .singlePlaneRequest = params.singlePlaneRequest,
+                                                   .kPlaneRequest = params.kPlaneRequest,
+                                                   .levelMode = params.levelMode},
+                                                  static_cast<int16_t>(i)) != 0;
     }
     page.linesPerBand = LinesPerBand(params);
     page.formFeed = params.altMode == 1;

@@ -58,8 +58,11 @@ std::string RunPage(const Params &params) {
   std::ostringstream text;
   EXPECT_EQ(job.Open(params), 0);
   EXPECT_EQ(job.Page(params), 0);
-  int16_t inkSet =
-      SelectInkSet(params.quality, params.media, params.singlePlane, params.kPlane, params.levelMode);
+  int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
+                                 .mediaCode = params.media,
+                                 .singlePlaneRequest = params.singlePlane,
+                                 .kPlaneRequest = params.kPlane,
+                                 .levelMode = params.levelMode});
   int inputs = kInkSetLayouts[inkSet].inputPlanes;
   std::mt19937 random(1234);
   auto entries = [&](const char *call) {
@@ -70,8 +73,12 @@ std::string RunPage(const Params &params) {
     Line line(number);
     for (int p = 0; p < inputs; ++p) {
       if (planes == -1 || planes == p || (planes == -2 && p == inputs - 1)) {
-        int bits = PlaneDepth(params.quality, params.media, static_cast<int16_t>(p), params.singlePlane,
-                              params.kPlane, params.levelMode);
+        int bits = PlaneDepth({.qualityCode = params.quality,
+                               .mediaCode = params.media,
+                               .singlePlaneRequest = params.singlePlane,
+                               .kPlaneRequest = params.kPlane,
+                               .levelMode = params.levelMode},
+                              static_cast<int16_t>(p));
         line.Set(p, RunLine(random, params.lineWidth, bits), params.lineWidth);
       }
     }

@@ -24,12 +24,27 @@ const char *const kExpected[5][15] = {
 };
 
 std::string Describe(int16_t quality, int16_t media, int16_t single, int16_t kPlane, int16_t level) {
-  int16_t set = SelectInkSet(quality, media, single, kPlane, level);
+  int16_t set = SelectInkSet({.qualityCode = quality,
+                              .mediaCode = media,
+                              .singlePlaneRequest = single,
+                              .kPlaneRequest = kPlane,
+                              .levelMode = level});
   std::string text = std::to_string(set) + ":";
   for (int16_t p = 0; p < kInkSetLayouts[set].inputPlanes; ++p) {
     if (p > 0) text += ' ';
-    text += std::to_string(PlaneDepth(quality, media, p, single, kPlane, level));
-    if (PlaneTernaryPack(quality, media, p, single, kPlane, level)) text += 'T';
+    text += std::to_string(PlaneDepth({.qualityCode = quality,
+                                       .mediaCode = media,
+                                       .singlePlaneRequest = single,
+                                       .kPlaneRequest = kPlane,
+                                       .levelMode = level},
+                                      p));
+    if (PlaneTernaryPack({.qualityCode = quality,
+                          .mediaCode = media,
+                          .singlePlaneRequest = single,
+                          .kPlaneRequest = kPlane,
+                          .levelMode = level},
+                         p))
+      text += 'T';
   }
   return text;
 }

@@ -61,8 +61,11 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
     SCOPED_TRACE(job);
     Driver driver;
     ASSERT_EQ(driver.Open(params), 0);
-    int16_t inkSet =
-        SelectInkSet(params.quality, params.media, params.singlePlane, params.kPlane, params.levelMode);
+    int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
+                                   .mediaCode = params.media,
+                                   .singlePlaneRequest = params.singlePlane,
+                                   .kPlaneRequest = params.kPlane,
+                                   .levelMode = params.levelMode});
     int inputs = kInkSetLayouts[inkSet].inputPlanes;
     for (int page = 0; page < 2; ++page) {
       ASSERT_EQ(driver.Page(params), 0);
@@ -73,8 +76,12 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
         Line line(number);
         for (int p = 0; p < inputs; ++p) {
           if (random() % 3 == 0) continue;  // a plane without data
-          int bits = PlaneDepth(params.quality, params.media, static_cast<int16_t>(p), params.singlePlane,
-                                params.kPlane, params.levelMode);
+          int bits = PlaneDepth({.qualityCode = params.quality,
+                                 .mediaCode = params.media,
+                                 .singlePlaneRequest = params.singlePlane,
+                                 .kPlaneRequest = params.kPlane,
+                                 .levelMode = params.levelMode},
+                                static_cast<int16_t>(p));
           auto width = static_cast<int16_t>(random() % (params.lineWidth + 1));
           auto first = static_cast<int16_t>(random() % 4 ? 0 : random() % (width + 1));
           auto trailing = static_cast<int16_t>(random() % 4 ? 0 : random() % (width - first + 1));
@@ -84,8 +91,12 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
           }
           line.Set(p, bytes, width, first, trailing);
           if (inkSet != 7) {
-            bool ternary = PlaneTernaryPack(params.quality, params.media, static_cast<int16_t>(p),
-                                            params.singlePlane, params.kPlane, params.levelMode);
+            bool ternary = PlaneTernaryPack({.qualityCode = params.quality,
+                                             .mediaCode = params.media,
+                                             .singlePlaneRequest = params.singlePlane,
+                                             .kPlaneRequest = params.kPlane,
+                                             .levelMode = params.levelMode},
+                                            static_cast<int16_t>(p));
             int shift = bits == 1 ? 3 : bits == 2 ? 2 : 1;
             expected[{p, number}] = PreparedRow(line->planes[p], bytes, shift, ternary);
           }

@@ -47,8 +47,11 @@ JobResult RunJob(int index) {
     return status != 0;
   };
   if (failed(driver.Open(params))) return result;
-  int16_t inkSet =
-      SelectInkSet(params.quality, params.media, params.singlePlane, params.kPlane, params.levelMode);
+  int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
+                                 .mediaCode = params.media,
+                                 .singlePlaneRequest = params.singlePlane,
+                                 .kPlaneRequest = params.kPlane,
+                                 .levelMode = params.levelMode});
   int inputs = kInkSetLayouts[inkSet].inputPlanes;
   std::mt19937 random(static_cast<uint32_t>(1000 + index));
   for (int page = 0; page < kPages; ++page) {
@@ -58,8 +61,12 @@ JobResult RunJob(int index) {
       Line line(number);
       for (int p = 0; p < inputs; ++p) {
         if (random() % 4 == 0) continue;  // a plane without data
-        int bits = PlaneDepth(params.quality, params.media, static_cast<int16_t>(p), params.singlePlane,
-                              params.kPlane, params.levelMode);
+        int bits = PlaneDepth({.qualityCode = params.quality,
+                               .mediaCode = params.media,
+                               .singlePlaneRequest = params.singlePlane,
+                               .kPlaneRequest = params.kPlane,
+                               .levelMode = params.levelMode},
+                              static_cast<int16_t>(p));
         int levels = bits == 2 ? 3 : 1 << bits;  // 2-bit planes here are three-level
         int perByte = 8 / bits;
         Piece bytes((params.lineWidth + perByte - 1) / perByte, 0);

@@ -1,14 +1,20 @@
 // The per-handle context record and the records it is made of.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "inkband.h"
 
 namespace inkband {
 
-constexpr int kMaxPlanes = 16;         // slots in the context; a page uses at most 8
-constexpr int kMaxPagePlanes = 8;      // output planes of the widest ink set
+// Plane slots in the context record. The record keeps the 16 slots of its
+// design layout (planes, spare, extent, lineBuffer) so that its size and the
+// offsets of its fields stay fixed; a page uses at most kMaxPagePlanes of
+// them, and the others stay zero.
+constexpr int kMaxPlanes = 16;
+constexpr int kMaxPagePlanes = 8;  // output planes of the widest ink set, the eight-plane one
+static_assert(kMaxPagePlanes <= kMaxPlanes && OUTPUT_MAX_INPUT_PLANES <= kMaxPagePlanes);
 constexpr int kCommandChunkSize = 80;  // every command fits: the largest is 13 bytes
 constexpr int kBandChunkSize = 62464;  // 0xF400: one band data block, header included
 constexpr int kBandHeaderSize = 5;     // ESC ( F, then the 16-bit block length
@@ -62,6 +68,14 @@ struct CallState {
   int16_t table;  // 0 normal transition table, 1 alternate
 };
 
+// headerSent: whether the set-up pair went out on this page.
+constexpr int16_t kHeaderNotSent = 0;
+constexpr int16_t kHeaderSent = 2;
+
+// ringSize: chunks per plane chain.
+constexpr int16_t kNoRing = 0;    // no page set up yet: no plane chunks
+constexpr int16_t kPageRing = 1;  // a page of the normal order owns one chunk per plane
+
 // What the last output call left for OutputComplete to finish.
 enum LastAction : int16_t {
   kActionNone = 0,
@@ -78,19 +92,19 @@ enum LastAction : int16_t {
 struct OutputContext {
   OutputList *list;      // handed to the caller after each output call
   OutputList *listWork;  // the same block, used for appending
-  int16_t ringSize;      // chunks per plane chain: 0 before the first page, then 1
+  int16_t ringSize;      // chunks per plane chain: kNoRing before the first page, then kPageRing
   inkband::PlaneSlot planes[inkband::kMaxPlanes];
   inkband::BufferChunk spare[inkband::kMaxPlanes];  // next band's first rows
   inkband::BufferChunk commands;                    // command chain, 80-byte chunks
   inkband::LineExtent extent[inkband::kMaxPlanes];
-  int16_t linesPerBand;   // 8, 16 or 1
-  int16_t lastAction;     // a LastAction
-  int16_t headerSent;     // 2 once the set-up pair went out on this page
+  int16_t linesPerBand;  // 8, 16 or 1
+  inkband::LastAction lastAction;
+  int16_t headerSent;     // kHeaderSent once the set-up pair went out on this page
   int16_t lastPlaneSet;   // plane-set code last announced; 0 none on this page
   int16_t altMode;        // 1: alternate mode
   int32_t formFeedLines;  // line count of the last OutputFormFeed
   int32_t pendingSkip;    // empty bands counted, not yet announced
-  int16_t inkSet;         // 0 .. 7
+  int16_t inkSet;         // an InkSet, 0 .. 7 (format/ink_selection.h)
   int16_t planeCount;     // output planes of the page
   int16_t inputPlaneCount;
   int16_t qualityCode;
@@ -101,3 +115,7 @@ struct OutputContext {
   OutputEntry *entries;    // OUTPUT_MAX_ENTRIES entries
   int32_t lastLineNumber;  // the page's last accepted line; -1 before the first
 };
+
+// lastAction holds a LastAction in the 16 bits the record gives it.
+static_assert(sizeof(inkband::LastAction) == sizeof(int16_t));
+static_assert(offsetof(OutputContext, lastAction) == offsetof(OutputContext, linesPerBand) + sizeof(int16_t));

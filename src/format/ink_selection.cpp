@@ -70,7 +70,10 @@ static_assert(DepthTableMatchesInkSets());
 enum class Rule { kNone, kSinglePlane, kKPlane, kReducedLevel };
 
 // The override rule that applies; the three exclude each other.
-Rule FindRule(int16_t q, int16_t m, int16_t singlePlaneRequest, int16_t kPlaneRequest, int16_t levelMode) {
+Rule FindRule(int16_t q, int16_t m, const SelectionRequest &request) {
+  const int16_t singlePlaneRequest = request.singlePlaneRequest;
+  const int16_t kPlaneRequest = request.kPlaneRequest;
+  const int16_t levelMode = request.levelMode;
   bool plainMedia = m == 0 || m == 1 || m == 14;
   if (plainMedia && singlePlaneRequest == 1 && kPlaneRequest != 1 && levelMode == 0) {
     return Rule::kSinglePlane;
@@ -85,11 +88,10 @@ Rule FindRule(int16_t q, int16_t m, int16_t singlePlaneRequest, int16_t kPlaneRe
 }
 
 // The plane's depth byte as the rules and the table give it.
-uint8_t PlaneDepthByte(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
-                       int16_t kPlaneRequest, int16_t levelMode) {
-  int16_t q = QualityIndex(qualityCode);
-  int16_t m = MediaClass(mediaCode);
-  switch (FindRule(q, m, singlePlaneRequest, kPlaneRequest, levelMode)) {
+uint8_t PlaneDepthByte(const SelectionRequest &request, int16_t plane) {
+  int16_t q = QualityIndex(request.qualityCode);
+  int16_t m = MediaClass(request.mediaCode);
+  switch (FindRule(q, m, request)) {
     case Rule::kSinglePlane: return 0x01;
     case Rule::kKPlane:
       if (plane == 3) {
@@ -138,11 +140,10 @@ int16_t MediaClass(int16_t mediaCode) {
   }
 }
 
-int16_t SelectInkSet(int16_t qualityCode, int16_t mediaCode, int16_t singlePlaneRequest,
-                     int16_t kPlaneRequest, int16_t levelMode) {
-  int16_t q = QualityIndex(qualityCode);
-  int16_t m = MediaClass(mediaCode);
-  switch (FindRule(q, m, singlePlaneRequest, kPlaneRequest, levelMode)) {
+int16_t SelectInkSet(const SelectionRequest &request) {
+  int16_t q = QualityIndex(request.qualityCode);
+  int16_t m = MediaClass(request.mediaCode);
+  switch (FindRule(q, m, request)) {
     case Rule::kSinglePlane: return kInkSetK;
     case Rule::kKPlane: return kInkSetCmyLightK;
     case Rule::kReducedLevel:
@@ -151,17 +152,22 @@ int16_t SelectInkSet(int16_t qualityCode, int16_t mediaCode, int16_t singlePlane
   return kInkSetTable[q][m];
 }
 
-int16_t PlaneDepth(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
-                   int16_t kPlaneRequest, int16_t levelMode) {
-  return PlaneDepthByte(qualityCode, mediaCode, plane, singlePlaneRequest, kPlaneRequest, levelMode) & 0x0F;
+int16_t PlaneDepth(const SelectionRequest &request, int16_t plane) {
+  return PlaneDepthByte(request, plane) & 0x0F;
 }
 
-int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
-                         int16_t kPlaneRequest, int16_t levelMode) {
-  return (PlaneDepthByte(qualityCode, mediaCode, plane, singlePlaneRequest, kPlaneRequest, levelMode) &
-          kThreeLevel) != 0
-             ? 1
-             : 0;
+int16_t PlaneTernaryPack(const SelectionRequest &request, int16_t plane) {
+  return (PlaneDepthByte(request, plane) & kThreeLevel) != 0 ? 1 : 0;
+}
+
+int16_t LinesPerBand(const PrintParams &page) {
+  if (page.resolution == 300 || page.altMode == 1) {
+    return 8;
+  }
+  if (page.resolution == 600) {
+    return 16;
+  }
+  return 1;
 }
 
 }  // namespace inkband

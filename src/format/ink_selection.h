@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "inkband.h"
+
 namespace inkband {
 
 // Ink sets, by the planes the printer receives (plane 0 first).
@@ -40,7 +42,8 @@ inline constexpr InkSetLayout kInkSetLayouts[kInkSetCount] = {
     {8, 4, -1, 3},   // 7 eight planes; plane 7 (k again) counts as a colour plane
 };
 
-// The print-parameter fields that steer the selection.
+// The print-parameter fields that steer the selection. Quality and media
+// come from the job (OutputInitTwo), the three requests from the page.
 struct SelectionRequest {
   int16_t qualityCode;
   int16_t mediaCode;
@@ -49,16 +52,23 @@ struct SelectionRequest {
   int16_t levelMode;
 };
 
+// The request of a page with the job's quality and media codes.
+inline SelectionRequest MakeSelectionRequest(int16_t qualityCode, int16_t mediaCode,
+                                             const PrintParams &page) {
+  return {qualityCode, mediaCode, page.singlePlaneRequest, page.kPlaneRequest, page.levelMode};
+}
+
 int16_t QualityIndex(int16_t qualityCode);  // 0 .. 4
 int16_t MediaClass(int16_t mediaCode);      // 0 .. 14
 // One of 0, 1, 3, 4, 5, 7.
-int16_t SelectInkSet(int16_t qualityCode, int16_t mediaCode, int16_t singlePlaneRequest,
-                     int16_t kPlaneRequest, int16_t levelMode);
+int16_t SelectInkSet(const SelectionRequest &request);
 // Bits per pixel (1, 2 or 4) of input plane `plane` (0 .. 6); 0 past the set.
-int16_t PlaneDepth(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
-                   int16_t kPlaneRequest, int16_t levelMode);
+int16_t PlaneDepth(const SelectionRequest &request, int16_t plane);
 // Non-zero when input plane `plane` packs five three-level pixels per byte.
-int16_t PlaneTernaryPack(int16_t qualityCode, int16_t mediaCode, int16_t plane, int16_t singlePlaneRequest,
-                         int16_t kPlaneRequest, int16_t levelMode);
+int16_t PlaneTernaryPack(const SelectionRequest &request, int16_t plane);
+
+// Lines per band of a page: 8 at 300 dpi or with the alternate flag (even on
+// a page of the normal order), 16 at 600 dpi, 1 at any other resolution.
+int16_t LinesPerBand(const PrintParams &page);
 
 }  // namespace inkband

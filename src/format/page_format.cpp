@@ -28,12 +28,6 @@ uint8_t PlaneLetter(int16_t inkSet, int plane) {
   return list.bytes[INKBAND_FRAME_HEADER_SIZE + plane];
 }
 
-int16_t LinesPerBand(const PrintParams &params) {
-  if (params.resolution == 300 || params.altMode == 1) return 8;
-  if (params.resolution == 600) return 16;
-  return 1;
-}
-
 }  // namespace
 }  // namespace inkband
 
@@ -42,12 +36,10 @@ extern "C" InkbandPageFormat inkband_select_format(const PrintParams *params) {
   InkbandPageFormat format;
   std::memset(&format, 0, sizeof format);
   if (params == nullptr) return format;
-  const SelectionRequest request = {params->qualityCode, params->mediaCode, params->singlePlaneRequest,
-                                    params->kPlaneRequest, params->levelMode};
+  const SelectionRequest request = MakeSelectionRequest(params->qualityCode, params->mediaCode, *params);
   format.qualityClass = QualityIndex(request.qualityCode);
   format.mediaClass = MediaClass(request.mediaCode);
-  const int16_t inkSet = SelectInkSet(request.qualityCode, request.mediaCode, request.singlePlaneRequest,
-                                      request.kPlaneRequest, request.levelMode);
+  const int16_t inkSet = SelectInkSet(request);
   if (inkSet <= kInkSetNone || inkSet >= kInkSetCount) return format;
   const InkSetLayout &layout = kInkSetLayouts[inkSet];
   format.inkSet = inkSet;
@@ -59,14 +51,8 @@ extern "C" InkbandPageFormat inkband_select_format(const PrintParams *params) {
     const auto plane = static_cast<int16_t>(i);
     InkbandPlaneFormat &input = format.input[i];
     input.letter = PlaneLetter(inkSet, i);
-    input.bits = static_cast<uint8_t>(PlaneDepth(request.qualityCode, request.mediaCode, plane,
-                                                 request.singlePlaneRequest, request.kPlaneRequest,
-                                                 request.levelMode));
-    input.threeLevel =
-        PlaneTernaryPack(request.qualityCode, request.mediaCode, plane, request.singlePlaneRequest,
-                         request.kPlaneRequest, request.levelMode) != 0
-            ? 1
-            : 0;
+    input.bits = static_cast<uint8_t>(PlaneDepth(request, plane));
+    input.threeLevel = PlaneTernaryPack(request, plane) != 0 ? 1 : 0;
     input.maxValue = static_cast<uint8_t>(input.threeLevel ? 2 : (1 << input.bits) - 1);
     // Input plane i of the eight-plane set feeds output plane i first.
     if (inkSet == kInkSetEightPlane) input.maxValue = static_cast<uint8_t>(kSplitTable[i].maxValue);

@@ -29,8 +29,7 @@ int16_t SetUpJob(OutputContext *context, const PrintParams *params, int16_t size
   context->mediaCode = params->mediaCode;
   context->lineWidth = params->lineWidth;
   context->altMode = params->altMode == 1 ? 1 : 0;
-  if (SelectInkSet(context->qualityCode, context->mediaCode, params->singlePlaneRequest,
-                   params->kPlaneRequest, params->levelMode) == kInkSetNone) {
+  if (SelectInkSet(MakeSelectionRequest(context->qualityCode, context->mediaCode, *params)) == kInkSetNone) {
     return OUTPUT_BAD_ARGUMENT;
   }
   AdvanceCallState(callState, kCallInitTwo);

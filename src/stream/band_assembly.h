@@ -10,7 +10,7 @@ namespace inkband {
 
 // Plane chunks exist only on a page of the normal order that has planes.
 inline bool PageHasBands(const OutputContext *context) {
-  return context->ringSize == 1 && context->planeCount > 0;
+  return context->ringSize == kPageRing && context->planeCount > 0;
 }
 
 // Completes the plane's band block with blank rows through row t - 1.

@@ -93,7 +93,7 @@ int16_t PlanLine(const OutputContext *context, const RasterLine *line, Plan *pla
   if (!PlanesAreValid(context, line)) {
     return OUTPUT_BAD_ARGUMENT;
   }
-  int32_t setUp = context->headerSent != 2 ? 1 : 0;
+  int32_t setUp = context->headerSent != kHeaderSent ? 1 : 0;
   *plan = {kSameBand, setUp, setUp};
   if (context->planeCount == 0) {
     return OUTPUT_OK;  // a page without planes only announces itself
@@ -141,9 +141,9 @@ int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) 
     return status;
   }
 
-  if (context->headerSent != 2) {
+  if (context->headerSent != kHeaderSent) {
     WriteSetUpPair(context);
-    context->headerSent = 2;
+    context->headerSent = kHeaderSent;
   }
   for (int i = 0; i < context->planeCount; ++i) {
     context->extent[i].data = context->lineBuffer[i];
@@ -156,7 +156,7 @@ int16_t SubmitLine(OutputContext *context, RasterLine *line, OutputList **list) 
       PrepareStandardPlanes(context, line);
     }
   }
-  context->lastAction = plan.decision;
+  context->lastAction = static_cast<LastAction>(plan.decision);
   switch (plan.decision) {
     case kSameBand: AppendLine(context); break;
     case kFirstLine:

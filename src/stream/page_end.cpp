@@ -28,13 +28,14 @@ int16_t FlushPage(OutputContext *context, OutputList **list) {
   }
   // The alternate order has no page to end: an empty list, nothing moves,
   // and the call state stays where it is.
-  if (context->callState->table == kTableAlternate && context->ringSize == 1 && context->altMode == 1) {
+  if (context->callState->table == kTableAlternate && context->ringSize == kPageRing &&
+      context->altMode == 1) {
     context->listWork->count = 0;
     *list = context->list;
     SaveChainLengths(&context->commands);
     return OUTPUT_OK;
   }
-  bool setUp = context->headerSent != 2 || context->altMode == 1;
+  bool setUp = context->headerSent != kHeaderSent || context->altMode == 1;
   bool formFeed = context->altMode == 1;
   EmissionCost band = {0, 0};
   if (PageHasBands(context)) {

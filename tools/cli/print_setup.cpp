@@ -59,8 +59,11 @@ PrintParams MakePrintParams(const PrintOptions &options, int16_t lineWidth) {
 bool ResolvePrintSetup(const PrintOptions &options, PrintSetup *setup) {
   *setup = PrintSetup{};
   setup->options = options;
-  const int16_t inkSet =
-      SelectInkSet(options.quality, options.media, options.singlePlane, options.kPlane, options.levelMode);
+  const int16_t inkSet = SelectInkSet({.qualityCode = options.quality,
+                                       .mediaCode = options.media,
+                                       .singlePlaneRequest = options.singlePlane,
+                                       .kPlaneRequest = options.kPlane,
+                                       .levelMode = options.levelMode});
   if (inkSet <= kInkSetNone || inkSet >= kInkSetCount) return false;
   const InkSetLayout &layout = kInkSetLayouts[inkSet];
   setup->inkSet = inkSet;
@@ -71,10 +74,18 @@ bool ResolvePrintSetup(const PrintOptions &options, PrintSetup *setup) {
     PlaneFormat &format = setup->input[plane];
     format = FormatOfLetter(OutputLetter(inkSet, plane));
     const auto p = static_cast<int16_t>(plane);
-    format.bits =
-        PlaneDepth(options.quality, options.media, p, options.singlePlane, options.kPlane, options.levelMode);
-    format.ternary = PlaneTernaryPack(options.quality, options.media, p, options.singlePlane, options.kPlane,
-                                      options.levelMode) != 0;
+    format.bits = PlaneDepth({.qualityCode = options.quality,
+                              .mediaCode = options.media,
+                              .singlePlaneRequest = options.singlePlane,
+                              .kPlaneRequest = options.kPlane,
+                              .levelMode = options.levelMode},
+                             p);
+    format.ternary = PlaneTernaryPack({.qualityCode = options.quality,
+                                       .mediaCode = options.media,
+                                       .singlePlaneRequest = options.singlePlane,
+                                       .kPlaneRequest = options.kPlane,
+                                       .levelMode = options.levelMode},
+                                      p) != 0;
     if (format.bits != 1 && format.bits != 2 && format.bits != 4) return false;
     format.maxLevel = format.ternary ? 2 : (1 << format.bits) - 1;
     // The eight-plane split accepts fewer values than four bits hold; input
