@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "context/line_position.h"
+
 namespace inkband {
 namespace {
 

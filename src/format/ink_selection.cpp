@@ -25,12 +25,12 @@ constexpr uint8_t kInkSetTable[kQualities][kMediaClasses] = {
 constexpr uint8_t kThreeLevel = 0x20;
 using DepthCell = std::array<uint8_t, kDepthSlots>;
 constexpr DepthCell kNoPlanes = {0, 0, 0, 0, 0, 0, 0};
-constexpr DepthCell kFourMono = {0x01, 0x01, 0x01, 0x01, 0, 0, 0};         // 1, 1, 1, 1
-constexpr DepthCell kTernaryCmyK = {0x22, 0x22, 0x01, 0x01, 0, 0, 0};      // 2T, 2T, 1, 1
-constexpr DepthCell kTernaryCmyKk = {0x22, 0x22, 0x01, 0x01, 0x22, 0, 0};  // 2T, 2T, 1, 1, 2T
-constexpr DepthCell kDeepCmyk = {0x04, 0x04, 0x02, 0x02, 0, 0, 0};         // 4, 4, 2, 2
-constexpr DepthCell kDeepCmyK = {0x04, 0x04, 0x02, 0x01, 0, 0, 0};         // 4, 4, 2, 1
-constexpr DepthCell kEightPlane = {0x04, 0x04, 0x04, 0x04, 0, 0, 0};       // 4, 4, 4, 4
+constexpr DepthCell kFourMono = {0x01, 0x01, 0x01, 0x01, 0, 0, 0};            // 1, 1, 1, 1
+constexpr DepthCell kThreeLevelCmyK = {0x22, 0x22, 0x01, 0x01, 0, 0, 0};      // 2T, 2T, 1, 1
+constexpr DepthCell kThreeLevelCmyKk = {0x22, 0x22, 0x01, 0x01, 0x22, 0, 0};  // 2T, 2T, 1, 1, 2T
+constexpr DepthCell kDeepCmyk = {0x04, 0x04, 0x02, 0x02, 0, 0, 0};            // 4, 4, 2, 2
+constexpr DepthCell kDeepCmyK = {0x04, 0x04, 0x02, 0x01, 0, 0, 0};            // 4, 4, 2, 1
+constexpr DepthCell kEightPlane = {0x04, 0x04, 0x04, 0x04, 0, 0, 0};          // 4, 4, 4, 4
 
 // Depth cells by [qualityIndex][mediaClass].
 constexpr DepthCell kDepthTable[kQualities][kMediaClasses] = {
@@ -41,11 +41,11 @@ constexpr DepthCell kDepthTable[kQualities][kMediaClasses] = {
     {kFourMono, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
      kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},
     // 2: class 3 has no set
-    {kTernaryCmyK, kTernaryCmyKk, kDeepCmyk, kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
-     kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
+    {kThreeLevelCmyK, kThreeLevelCmyKk, kDeepCmyk, kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
+     kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kThreeLevelCmyKk},
     // 3: class 9 has no set
-    {kDeepCmyK, kTernaryCmyKk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
-     kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kTernaryCmyKk},
+    {kDeepCmyK, kThreeLevelCmyKk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk,
+     kNoPlanes, kDeepCmyk, kDeepCmyk, kDeepCmyk, kDeepCmyk, kThreeLevelCmyKk},
     // 4: the eight-plane set on class 10 only
     {kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes,
      kNoPlanes, kEightPlane, kNoPlanes, kNoPlanes, kNoPlanes, kNoPlanes},

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "context/line_position.h"
 #include "lines/extent_scan.h"
-#include "lines/standard_planes.h"
 #include "platform/byte_words.h"
 
 namespace inkband {

@@ -2,29 +2,29 @@
 // packing in place, and every plane's new line record.
 #include "lines/standard_planes.h"
 
-#include <bit>
 #include <cstring>
 
+#include "context/line_position.h"
 #include "lines/extent_scan.h"
 #include "platform/byte_words.h"
 
 namespace inkband {
 namespace {
 
-constexpr int kTernaryPixels = 5;      // three-level pixels packed into one byte
-constexpr int kTernaryIndexBits = 10;  // five 2-bit pixels
+constexpr int kThreeLevelPixels = 5;      // three-level pixels packed into one byte
+constexpr int kThreeLevelIndexBits = 10;  // five 2-bit pixels
 
 // Entry for the index p0 p1 p2 p3 p4 (2 bits each, p0 in bits 9-8): the
 // base-3 number 81 * p0 + 27 * p1 + 9 * p2 + 3 * p3 + p4, 0 .. 242, when every
 // pixel is a level 0, 1 or 2; 0 when any pixel is 3, which three-level planes
 // do not print.
-constexpr std::array<uint8_t, 1024> MakeTernaryTable() {
+constexpr std::array<uint8_t, 1024> MakeThreeLevelTable() {
   std::array<uint8_t, 1024> table{};
-  for (int index = 0; index < (1 << kTernaryIndexBits); ++index) {
+  for (int index = 0; index < (1 << kThreeLevelIndexBits); ++index) {
     int value = 0;
     bool printable = true;
-    for (int pixel = 0; pixel < kTernaryPixels; ++pixel) {
-      const int level = (index >> (2 * (kTernaryPixels - 1 - pixel))) & 3;
+    for (int pixel = 0; pixel < kThreeLevelPixels; ++pixel) {
+      const int level = (index >> (2 * (kThreeLevelPixels - 1 - pixel))) & 3;
       printable = printable && level != 3;
       value = value * 3 + level;
     }
@@ -39,7 +39,7 @@ constexpr int16_t kMaxShift = 3;
 // whose bytes are the 40 high bits of `pixels`: the four packed bytes in
 // memory order, the first in the low bits.
 inline uint32_t PackBlock(uint64_t pixels) {
-  constexpr uint64_t kIndex = (1u << kTernaryIndexBits) - 1;
+  constexpr uint64_t kIndex = (1u << kThreeLevelIndexBits) - 1;
   return static_cast<uint32_t>(kTernaryTable[(pixels >> 54) & kIndex]) |
          static_cast<uint32_t>(kTernaryTable[(pixels >> 44) & kIndex]) << 8 |
          static_cast<uint32_t>(kTernaryTable[(pixels >> 34) & kIndex]) << 16 |
@@ -101,7 +101,7 @@ bool RunFollows(const uint8_t *bytes, int b, int wholeBlocks) {
 // inside those same zero bytes: they are left as they are. A run of equal
 // input bytes (blank or flat stretches) packs to one block's four bytes over
 // and over: they are packed once and stored for the whole run.
-void PackTernaryLine(LineExtent *extent, int16_t shift) {
+void PackThreeLevelLine(LineExtent *extent, int16_t shift) {
   uint8_t *bytes = extent->data;
   const int n = ((extent->width - extent->trailing - 1) >> shift) + 1;  // 1 .. (32766 >> shift) + 1
   const int zeroed = extent->first >> shift;  // bytes wholly before the range; at most n - 1
@@ -170,25 +170,12 @@ void PackTernaryLine(LineExtent *extent, int16_t shift) {
 
 }  // namespace
 
-constexpr std::array<uint8_t, 1024> kTernaryTable = MakeTernaryTable();
+constexpr std::array<uint8_t, 1024> kTernaryTable = MakeThreeLevelTable();
 
 static_assert(kTernaryTable[0x180] == 135);  // 1 2 0 0 0
 static_assert(kTernaryTable[0x240] == 189);  // 2 1 0 0 0
 static_assert(kTernaryTable[0x2AA] == 242);  // 2 2 2 2 2
 static_assert(kTernaryTable[0x0C0] == 0);    // 0 3 0 0 0
-
-void SetLinePosition(LineState *state, int32_t lineNumber, int16_t linesPerBand) {
-  const int32_t lines = linesPerBand < 1 ? 1 : linesPerBand;
-  state->lineNumber = lineNumber;
-  if (lineNumber >= 0 && (lines & (lines - 1)) == 0) {
-    // Bands are 1, 8 or 16 lines: every line pays a shift, not a division.
-    state->row = static_cast<int16_t>(lineNumber & (lines - 1));
-    state->band = lineNumber >> std::countr_zero(static_cast<uint32_t>(lines));
-    return;
-  }
-  state->row = static_cast<int16_t>(lineNumber % lines);  // |row| < linesPerBand
-  state->band = lineNumber / lines;
-}
 
 void PrepareStandardPlanes(OutputContext *context, RasterLine *line) {
   if (context == nullptr || line == nullptr) {
@@ -219,7 +206,7 @@ void PrepareStandardPlanes(OutputContext *context, RasterLine *line) {
       newLine.right = 0;
     } else {
       if (slot.ternaryPack != 0) {
-        PackTernaryLine(&extent, slot.shift);
+        PackThreeLevelLine(&extent, slot.shift);
       }
       newLine.blank = ScanByteExtent(extent, slot.shift, &newLine.left, &newLine.right);
     }

@@ -21,10 +21,4 @@ extern const std::array<uint8_t, 1024> kTernaryTable;
 // and for a three-level plane rewritten.
 void PrepareStandardPlanes(OutputContext *context, RasterLine *line);
 
-// Row, band and line number of a line: row = lineNumber % linesPerBand and
-// band = lineNumber / linesPerBand, truncating toward zero (a negative line
-// number gives a row of the same sign). A linesPerBand below 1, which the page
-// set-up never leaves, counts as 1.
-void SetLinePosition(LineState *state, int32_t lineNumber, int16_t linesPerBand);
-
 }  // namespace inkband

@@ -1,5 +1,5 @@
 // The library's only source of memory: zero-filled blocks from the Windows
-// global heap, or from a small heap of our own elsewhere, plus a seam that
+// global heap, or from the C runtime's calloc elsewhere, plus a seam that
 // tests use to fail allocations and count live blocks.
 #pragma once
 

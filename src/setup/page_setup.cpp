@@ -38,9 +38,9 @@ int16_t ShiftOfDepth(int16_t bitsPerPixel) {
 
 // The depths of a page's planes, as the selection gives them.
 struct PlaneDepths {
-  int16_t shift[kMaxPagePlanes];     // per input plane: 3, 2, 1 for 1, 2, 4 bits; 0 past the set
-  int16_t ternary[kMaxPagePlanes];   // per input plane: non-zero for a three-level plane
-  int16_t outShift[kMaxPagePlanes];  // per output plane: the depth its line buffer is sized for
+  int16_t shift[kMaxPagePlanes];       // per input plane: 3, 2, 1 for 1, 2, 4 bits; 0 past the set
+  int16_t threeLevel[kMaxPagePlanes];  // per input plane: non-zero for a three-level plane
+  int16_t outShift[kMaxPagePlanes];    // per output plane: the depth its line buffer is sized for
 };
 
 // Every input plane's depth and every output plane's; false when a plane of
@@ -49,7 +49,7 @@ bool ChoosePlaneDepths(const SelectionRequest &request, int16_t inkSet, PlaneDep
   const InkSetLayout &layout = kInkSetLayouts[inkSet];
   for (int i = 0; i < layout.inputPlanes; ++i) {
     auto plane = static_cast<int16_t>(i);
-    depths->ternary[i] = PlaneTernaryPack(request, plane);
+    depths->threeLevel[i] = PlaneTernaryPack(request, plane);
     depths->shift[i] = ShiftOfDepth(PlaneDepth(request, plane));
     if (depths->shift[i] < 0) {
       return false;
@@ -92,7 +92,7 @@ void InstallPagePlanes(OutputContext *context, int16_t inkSet, const PlaneDepths
   for (int i = 0; i < kMaxPagePlanes; ++i) {
     PlaneSlot &plane = context->planes[i];
     plane.shift = depths.shift[i];
-    plane.ternaryPack = depths.ternary[i];
+    plane.ternaryPack = depths.threeLevel[i];
     plane.outShift = inkSet == kInkSetEightPlane ? depths.outShift[i] : 0;
     plane.lastLine = kInitialLine;
     plane.newLine = kInitialLine;

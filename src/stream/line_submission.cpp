@@ -4,11 +4,13 @@
 
 #include "context/buffer_chain.h"
 #include "context/call_state.h"
+#include "context/line_position.h"
 #include "context/output_list.h"
 #include "format/band_block.h"
 #include "format/command_layouts.h"
 #include "format/ink_selection.h"
 #include "format/row_encoder.h"
+#include "format/split_table.h"
 #include "lines/eight_plane_split.h"
 #include "lines/standard_planes.h"
 #include "stream/band_assembly.h"
@@ -41,7 +43,8 @@ int32_t PlaneLineBytes(const OutputContext *context, const RasterLine *line, int
   if (input.data == nullptr || input.first == input.width || end <= 0) {
     return 0;
   }
-  int16_t shift = eightPlane ? context->planes[plane].outShift : context->planes[plane].shift;
+  // The eight-plane set's output depths are the split table's.
+  int16_t shift = eightPlane ? kSplitTable[plane].outShift : context->planes[plane].shift;
   return ((end - 1) >> shift) + 1;
 }
 
