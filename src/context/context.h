@@ -8,10 +8,10 @@
 
 namespace inkband {
 
-// Plane slots in the context record. The record keeps the 16 slots of its
-// design layout (planes, spare, extent, lineBuffer) so that its size and the
-// offsets of its fields stay fixed; a page uses at most kMaxPagePlanes of
-// them, and the others stay zero.
+// Plane slots in each per-plane array of the context record (planes, spare,
+// extent, lineBuffer). The record's layout is fixed at 16 slots, twice what
+// any page uses: a page uses kMaxPagePlanes at most and leaves the others
+// zero (releasing them is a no-op).
 constexpr int kMaxPlanes = 16;
 constexpr int kMaxPagePlanes = 8;  // output planes of the widest ink set, the eight-plane one
 static_assert(kMaxPagePlanes <= kMaxPlanes && OUTPUT_MAX_INPUT_PLANES <= kMaxPagePlanes);
