@@ -68,6 +68,10 @@ struct CallState {
   int16_t table;  // 0 normal transition table, 1 alternate
 };
 
+// altMode, in the print parameters and in the context: this value selects the
+// alternate call order (the context keeps it or 0).
+constexpr int16_t kAltModeOn = 1;
+
 // headerSent: whether the set-up pair went out on this page.
 constexpr int16_t kHeaderNotSent = 0;
 constexpr int16_t kHeaderSent = 2;
@@ -101,7 +105,7 @@ struct OutputContext {
   inkband::LastAction lastAction;
   int16_t headerSent;     // kHeaderSent once the set-up pair went out on this page
   int16_t lastPlaneSet;   // plane-set code last announced; 0 none on this page
-  int16_t altMode;        // 1: alternate mode
+  int16_t altMode;        // kAltModeOn: alternate mode; else 0
   int32_t formFeedLines;  // line count of the last OutputFormFeed
   int32_t pendingSkip;    // empty bands counted, not yet announced
   int16_t inkSet;         // an InkSet, 0 .. 7 (format/ink_selection.h)

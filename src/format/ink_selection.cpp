@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "context/context.h"
+
 namespace inkband {
 
 namespace {
@@ -161,7 +163,7 @@ int16_t PlaneTernaryPack(const SelectionRequest &request, int16_t plane) {
 }
 
 int16_t LinesPerBand(const PrintParams &page) {
-  if (page.resolution == 300 || page.altMode == 1) {
+  if (page.resolution == 300 || page.altMode == kAltModeOn) {
     return 8;
   }
   if (page.resolution == 600) {

@@ -12,7 +12,7 @@ int16_t SetUpJob(OutputContext *context, const PrintParams *params, int16_t size
     return OUTPUT_NOT_ALLOWED;
   }
   // The switch to the alternate order stays even when this call fails below.
-  if (params->altMode == 1) {
+  if (params->altMode == kAltModeOn) {
     callState->table = kTableAlternate;
     callState->state = kStateAltOpen;
   }
@@ -28,7 +28,7 @@ int16_t SetUpJob(OutputContext *context, const PrintParams *params, int16_t size
   context->qualityCode = params->qualityCode;
   context->mediaCode = params->mediaCode;
   context->lineWidth = params->lineWidth;
-  context->altMode = params->altMode == 1 ? 1 : 0;
+  context->altMode = params->altMode == kAltModeOn ? kAltModeOn : 0;
   if (SelectInkSet(MakeSelectionRequest(context->qualityCode, context->mediaCode, *params)) == kInkSetNone) {
     return OUTPUT_BAD_ARGUMENT;
   }

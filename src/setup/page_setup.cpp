@@ -111,7 +111,7 @@ void StartPageStream(OutputContext *context, const PrintParams &params) {
   context->lastAction = kActionNone;
   context->headerSent = kHeaderNotSent;
   context->lastPlaneSet = 0;
-  context->altMode = params.altMode == 1 ? 1 : 0;
+  context->altMode = params.altMode == kAltModeOn ? kAltModeOn : 0;
   context->pendingSkip = 0;
   context->lastLineNumber = -1;
 }

@@ -29,14 +29,14 @@ int16_t FlushPage(OutputContext *context, OutputList **list) {
   // The alternate order has no page to end: an empty list, nothing moves,
   // and the call state stays where it is.
   if (context->callState->table == kTableAlternate && context->ringSize == kPageRing &&
-      context->altMode == 1) {
+      context->altMode == kAltModeOn) {
     context->listWork->count = 0;
     *list = context->list;
     SaveChainLengths(&context->commands);
     return OUTPUT_OK;
   }
-  bool setUp = context->headerSent != kHeaderSent || context->altMode == 1;
-  bool formFeed = context->altMode == 1;
+  bool setUp = context->headerSent != kHeaderSent || context->altMode == kAltModeOn;
+  bool formFeed = context->altMode == kAltModeOn;
   EmissionCost band = {0, 0};
   if (PageHasBands(context)) {
     band = BandEmissionCost(context);
@@ -74,7 +74,7 @@ int16_t FlushPage(OutputContext *context, OutputList **list) {
 // and callable through page_end.h, for tests on hand-built contexts.
 int16_t FeedForm(OutputContext *context, OutputList **list, int32_t lineCount) {
   int16_t status = BeginOutputCall(context, kCallFormFeed);
-  if (status == OUTPUT_OK && context->altMode != 1) {
+  if (status == OUTPUT_OK && context->altMode != kAltModeOn) {
     status = OUTPUT_BAD_ARGUMENT;
   }
   bool bands = PageHasBands(context) && context->linesPerBand > 0;
