@@ -134,6 +134,21 @@ InkbandPageFormat inkband_select_format(const PrintParams *params);
 #define INKBAND_MAX_SKIP_COUNT 32767
 #define INKBAND_MAX_BAND_LENGTH 62459 /* rows of one band data block, in bytes */
 #define INKBAND_MAX_PLANE_LIST 8      /* letters in one plane list */
+#define INKBAND_SET_UP_VALUE 0x01     /* the one parameter byte of the set-up command */
+
+/* The letters a plane-list command may carry, as C strings (the closing NUL
+ * is not sent). A band lists K alone, k alone, K and k, or every output plane
+ * of its ink set in output-plane order (set 1 sends K alone). */
+#define INKBAND_PLANE_LIST_K "K"
+#define INKBAND_PLANE_LIST_LIGHT_K "k"
+#define INKBAND_PLANE_LIST_BOTH_K "Kk"
+#define INKBAND_PLANE_LIST_CMY "CMY"          /* set 2 */
+#define INKBAND_PLANE_LIST_CMYK "CMYK"        /* set 3 */
+#define INKBAND_PLANE_LIST_CMY_LIGHT_K "CMYk" /* set 4 */
+#define INKBAND_PLANE_LIST_CMYKK "CMYKk"      /* set 5 */
+#define INKBAND_PLANE_LIST_CMYCMK "CMYcmk"    /* set 6 */
+/* set 7: C M Y k, then the same four with INKBAND_SECOND_PLANE */
+#define INKBAND_PLANE_LIST_EIGHT_PLANE "CMYk\xC3\xCD\xD9\xEB"
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,5 +1,6 @@
 // The page format a caller renders for: the selection of ink set and plane
 // depths, told in the public terms of inkband_page.h.
+#include <cstddef>
 #include <cstring>
 
 #include "format/command_layouts.h"
@@ -21,6 +22,26 @@ static_assert(INKBAND_COMMAND_SET_UP == kSetUpPair[2] && INKBAND_COMMAND_BAND_HE
 static_assert(INKBAND_COMMAND_BAND_DATA == kBandHeader[2] && INKBAND_COMMAND_BAND_SKIP == kSkipPrefix[2]);
 static_assert(INKBAND_COMMAND_PLANE_LIST == kPlaneListK.bytes[2]);
 static_assert(INKBAND_MAX_PLANE_LIST + 5 == sizeof kPlaneListAll[0].bytes);
+static_assert(INKBAND_SET_UP_VALUE == kSetUpPair[5]);
+
+// Whether the public letters (a C string) are the letters of `list`.
+template <size_t N>
+constexpr bool SameLetters(const char (&letters)[N], const PlaneList &list) {
+  if (list.size != INKBAND_FRAME_HEADER_SIZE + N - 1 || list.bytes[3] != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (static_cast<uint8_t>(letters[i]) != list.bytes[INKBAND_FRAME_HEADER_SIZE + i]) return false;
+  }
+  return true;
+}
+static_assert(SameLetters(INKBAND_PLANE_LIST_K, kPlaneListK));
+static_assert(SameLetters(INKBAND_PLANE_LIST_LIGHT_K, kPlaneListLightK));
+static_assert(SameLetters(INKBAND_PLANE_LIST_BOTH_K, kPlaneListBothK));
+static_assert(SameLetters(INKBAND_PLANE_LIST_CMY, kPlaneListAll[INKBAND_INK_SET_CMY]));
+static_assert(SameLetters(INKBAND_PLANE_LIST_CMYK, kPlaneListAll[INKBAND_INK_SET_CMYK]));
+static_assert(SameLetters(INKBAND_PLANE_LIST_CMY_LIGHT_K, kPlaneListAll[INKBAND_INK_SET_CMY_LIGHT_K]));
+static_assert(SameLetters(INKBAND_PLANE_LIST_CMYKK, kPlaneListAll[INKBAND_INK_SET_CMYKK]));
+static_assert(SameLetters(INKBAND_PLANE_LIST_CMYCMK, kPlaneListAll[INKBAND_INK_SET_CMYCMK]));
+static_assert(SameLetters(INKBAND_PLANE_LIST_EIGHT_PLANE, kPlaneListAll[INKBAND_INK_SET_EIGHT_PLANE]));
 
 // Letter of plane `plane` of the ink set, as the set's full plane list gives it.
 uint8_t PlaneLetter(int16_t inkSet, int plane) {
