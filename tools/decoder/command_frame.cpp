@@ -23,11 +23,11 @@ bool Refuse(Fault *fault, DecodeFault kind, size_t offset, std::string message) 
 bool ReadFrame(std::span<const uint8_t> stream, size_t offset, Frame *frame, Fault *fault) {
   const size_t available = stream.size() - offset;
   const uint8_t lead = stream[offset];
-  if (lead == kFormFeed) {
+  if (lead == INKBAND_FORM_FEED) {
     *frame = {offset, 1, 0, {}};
     return true;
   }
-  if (lead != kEsc) {
+  if (lead != INKBAND_ESC) {
     return Refuse(fault, DecodeFault::kBadFraming, offset,
                   "expected a command (ESC 0x1B) or a form feed (0x0C), found " + ByteText(lead));
   }

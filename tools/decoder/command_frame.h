@@ -9,17 +9,16 @@
 #include <span>
 
 #include "decoder/decode_fault.h"
-#include "format/command_layouts.h"
+#include "inkband_page.h"
 
 namespace inkband::tools {
 
-// Command letters, taken from the encoder's own templates.
-constexpr uint8_t kSetUpLetter = kSetUpPair[2];             // 'I'
-constexpr uint8_t kBandHeightLetter = kSetUpPair[8];        // 'J'
-constexpr uint8_t kPlaneListLetter = kPlaneListK.bytes[2];  // 'L'
-constexpr uint8_t kBandSkipLetter = kSkipPrefix[2];         // 'e'
-constexpr uint8_t kBandDataLetter = kBandHeader[2];         // 'F'
-constexpr size_t kFrameHeaderSize = 5;                      // ESC ( letter, length
+constexpr uint8_t kSetUpLetter = INKBAND_COMMAND_SET_UP;
+constexpr uint8_t kBandHeightLetter = INKBAND_COMMAND_BAND_HEIGHT;
+constexpr uint8_t kPlaneListLetter = INKBAND_COMMAND_PLANE_LIST;
+constexpr uint8_t kBandSkipLetter = INKBAND_COMMAND_BAND_SKIP;
+constexpr uint8_t kBandDataLetter = INKBAND_COMMAND_BAND_DATA;
+constexpr size_t kFrameHeaderSize = INKBAND_FRAME_HEADER_SIZE;  // ESC ( letter, length
 
 struct Frame {
   size_t offset;                        // first byte: ESC, or the form feed

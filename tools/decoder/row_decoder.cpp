@@ -1,7 +1,7 @@
 // Decoding of one row of a band data block.
 #include "decoder/row_decoder.h"
 
-#include "format/command_layouts.h"
+#include "inkband_page.h"
 
 namespace inkband::tools {
 
@@ -11,9 +11,9 @@ RowResult DecodeRow(std::span<const uint8_t> block, size_t position, size_t maxL
   while (true) {
     if (position >= block.size()) return {RowStatus::kNoTerminator, block.size(), length, 0};
     const uint8_t header = block[position];
-    if (header == kRowTerminator) return {RowStatus::kOk, position + 1, length, 0};
+    if (header == INKBAND_ROW_END) return {RowStatus::kOk, position + 1, length, 0};
 
-    if (header < kRowTerminator) {
+    if (header < INKBAND_ROW_END) {
       // Literal group: header + 1 bytes (1 .. 128) follow as they are.
       const size_t count = size_t{header} + 1;
       if (block.size() - position - 1 < count) return {RowStatus::kLiteralCut, position, length, count};

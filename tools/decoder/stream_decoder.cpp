@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "decoder/row_decoder.h"
@@ -13,42 +14,43 @@ namespace inkband::tools {
 
 namespace {
 
-// The nine plane lists a stream may announce. Columns: the encoder's list,
-// its plane-set code, the ink set it names (full colour lists only; the K and
-// k lists are shared by several ink sets). By increasing letter count.
+// The nine plane lists a stream may announce. Columns: the letters, the
+// plane-set code of Command::planeSet, the ink set the list names (full
+// colour lists only; the K and k lists are shared by several ink sets). By
+// increasing letter count.
 struct KnownPlaneList {
-  const PlaneList *list;
+  std::string_view letters;
   int planeSet;
   int inkSet;
 };
 
 constexpr std::array<KnownPlaneList, 9> kKnownPlaneLists = {{
-    {&kPlaneListK, kPlaneSetK, 0},
-    {&kPlaneListLightK, kPlaneSetLightK, 0},
-    {&kPlaneListBothK, kPlaneSetBothK, 0},
-    {&kPlaneListAll[2], kPlaneSetAll, 2},
-    {&kPlaneListAll[3], kPlaneSetAll, 3},
-    {&kPlaneListAll[4], kPlaneSetAll, 4},
-    {&kPlaneListAll[5], kPlaneSetAll, 5},
-    {&kPlaneListAll[6], kPlaneSetAll, 6},
-    {&kPlaneListAll[7], kPlaneSetAll, 7},
+    {INKBAND_PLANE_LIST_K, kPlaneSetK, 0},
+    {INKBAND_PLANE_LIST_LIGHT_K, kPlaneSetLightK, 0},
+    {INKBAND_PLANE_LIST_BOTH_K, kPlaneSetBothK, 0},
+    {INKBAND_PLANE_LIST_CMY, kPlaneSetAll, INKBAND_INK_SET_CMY},
+    {INKBAND_PLANE_LIST_CMYK, kPlaneSetAll, INKBAND_INK_SET_CMYK},
+    {INKBAND_PLANE_LIST_CMY_LIGHT_K, kPlaneSetAll, INKBAND_INK_SET_CMY_LIGHT_K},
+    {INKBAND_PLANE_LIST_CMYKK, kPlaneSetAll, INKBAND_INK_SET_CMYKK},
+    {INKBAND_PLANE_LIST_CMYCMK, kPlaneSetAll, INKBAND_INK_SET_CMYCMK},
+    {INKBAND_PLANE_LIST_EIGHT_PLANE, kPlaneSetAll, INKBAND_INK_SET_EIGHT_PLANE},
 }};
 
 constexpr bool ByIncreasingLength() {
   for (size_t i = 1; i < kKnownPlaneLists.size(); ++i) {
-    if (kKnownPlaneLists[i].list->size < kKnownPlaneLists[i - 1].list->size) return false;
+    if (kKnownPlaneLists[i].letters.size() < kKnownPlaneLists[i - 1].letters.size()) return false;
   }
-  return true;
+  return kKnownPlaneLists.back().letters.size() <= INKBAND_MAX_PLANE_LIST;
 }
 static_assert(ByIncreasingLength(), "PlaneListLengths reads the lengths in order");
 
-std::span<const uint8_t> LettersOf(const PlaneList &list) {
-  return std::span<const uint8_t>(list.bytes).subspan(kFrameHeaderSize, list.size - kFrameHeaderSize);
+std::span<const uint8_t> LettersOf(const KnownPlaneList &known) {
+  return {reinterpret_cast<const uint8_t *>(known.letters.data()), known.letters.size()};
 }
 
 const KnownPlaneList *MatchPlaneList(std::span<const uint8_t> letters) {
   for (const KnownPlaneList &known : kKnownPlaneLists) {
-    if (std::ranges::equal(LettersOf(*known.list), letters)) return &known;
+    if (std::ranges::equal(LettersOf(known), letters)) return &known;
   }
   return nullptr;
 }
@@ -68,7 +70,7 @@ std::string LettersText(std::span<const uint8_t> letters) {
 std::string PlaneListsOfLength(size_t count) {
   std::string lists;
   for (const KnownPlaneList &known : kKnownPlaneLists) {
-    const auto letters = LettersOf(*known.list);
+    const auto letters = LettersOf(known);
     if (letters.size() != count) continue;
     if (!lists.empty()) lists += " or ";
     lists += LettersText(letters);
@@ -81,9 +83,9 @@ std::string PlaneListLengths() {
   std::string lengths;
   size_t last = 0;
   for (const KnownPlaneList &known : kKnownPlaneLists) {
-    const size_t count = LettersOf(*known.list).size();
+    const size_t count = LettersOf(known).size();
     if (count == last) continue;
-    if (last != 0) lengths += known.list == kKnownPlaneLists.back().list ? " or " : ", ";
+    if (last != 0) lengths += &known == &kKnownPlaneLists.back() ? " or " : ", ";
     lengths += std::to_string(count);
     last = count;
   }
@@ -187,7 +189,7 @@ struct StreamDecoder {
                   "expected parameter length 1 for the set-up command I, found " +
                       std::to_string(setUp.parameters.size()));
     }
-    if (setUp.parameters[0] != kSetUpPair[5]) {
+    if (setUp.parameters[0] != INKBAND_SET_UP_VALUE) {
       return Fail(
           DecodeFault::kBadParameter, setUp.offset + kFrameHeaderSize,
           "expected the parameter 0x01 of the set-up command I, found " + ByteText(setUp.parameters[0]));
@@ -304,7 +306,7 @@ struct StreamDecoder {
                       std::to_string(frame.parameters.size()));
     }
     const int count = frame.parameters[0] << 8 | frame.parameters[1];  // high byte first
-    if (count < 1 || count > kMaxSkipCount) {
+    if (count < 1 || count > INKBAND_MAX_SKIP_COUNT) {
       return Fail(DecodeFault::kBadParameter, frame.offset + kFrameHeaderSize,
                   "expected a band count of 1 to 32767 (high byte first), found " + std::to_string(count));
     }

@@ -23,6 +23,13 @@ namespace inkband::tools {
 
 constexpr size_t kDefaultMaxRowBytes = 65536;
 
+// Plane-set codes of a plane list (Command::planeSet): which planes a band
+// sends.
+constexpr int kPlaneSetK = 1;       // K alone
+constexpr int kPlaneSetLightK = 2;  // k alone
+constexpr int kPlaneSetBothK = 3;   // K and k
+constexpr int kPlaneSetAll = 4;     // every plane of the ink set
+
 struct DecodeOptions {
   bool keepRows = true;                      // fill DecodedPlane::rows; statistics are kept either way
   size_t maxRowBytes = kDefaultMaxRowBytes;  // a row that decodes to more bytes is a fault
@@ -40,7 +47,7 @@ struct Command {
   int bandHeight = 0;        // J: 0, 1, 8 or 16
   int skipCount = 0;         // e: 1 .. 32767
   std::string planeLetters;  // L: the letters as sent, one byte per plane
-  int planeSet = 0;          // L: plane-set code, 1 K, 2 k, 3 K k, 4 full list
+  int planeSet = 0;          // L: kPlaneSetK .. kPlaneSetAll
   uint8_t planeLetter = 0;   // F: letter of the block's plane
   int planeIndex = 0;        // F: place of that plane in the plane list, from 0
   int rows = 0;              // F: rows in the block; 0 for an empty block
