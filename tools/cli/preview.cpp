@@ -9,8 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "format/ink_selection.h"
-#include "lines/eight_plane_split.h"
+#include "inkband_page.h"
 #include "output_file.h"
 #include "pixel_packing.h"
 #include "separation.h"
@@ -66,10 +65,10 @@ std::string OptionsText(const PrintOptions &options) {
 }
 
 // Output plane `which` (0 or 1) of eight-plane input plane `input`.
-int OutputPlaneOf(int input, int which) {
+int OutputPlaneOf(const PrintSetup &setup, int input, int which) {
   int found = 0;
-  for (int j = 0; j < static_cast<int>(kSplitTable.size()); ++j) {
-    if (kSplitTable[j].inputPlane == input && found++ == which) return j;
+  for (int j = 0; j < setup.outputPlanes; ++j) {
+    if (setup.split[j].inputPlane == input && found++ == which) return j;
   }
   return input;
 }
@@ -79,30 +78,27 @@ int OutputPlaneOf(int input, int which) {
 // closest one where no level gives them exactly).
 using UnsplitTable = std::array<std::array<std::array<uint8_t, 16>, 16>, 4>;
 
-const UnsplitTable &UnsplitTables() {
-  static const UnsplitTable tables = [] {
-    UnsplitTable table = {};
-    for (int input = 0; input < 4; ++input) {
-      const SplitRow &first = kSplitTable[OutputPlaneOf(input, 0)];
-      const SplitRow &second = kSplitTable[OutputPlaneOf(input, 1)];
-      for (int a = 0; a < 16; ++a) {
-        for (int b = 0; b < 16; ++b) {
-          int best = 0;
-          int bestDistance = 1 << 20;
-          for (int v = 0; v <= first.maxValue; ++v) {
-            const int distance = std::abs(first.map[v] - a) + std::abs(second.map[v] - b);
-            if (distance < bestDistance) {
-              best = v;
-              bestDistance = distance;
-            }
+UnsplitTable MakeUnsplitTable(const PrintSetup &setup) {
+  UnsplitTable table = {};
+  for (int input = 0; input < 4; ++input) {
+    const InkbandSplitMap &first = setup.split[OutputPlaneOf(setup, input, 0)];
+    const InkbandSplitMap &second = setup.split[OutputPlaneOf(setup, input, 1)];
+    for (int a = 0; a < 16; ++a) {
+      for (int b = 0; b < 16; ++b) {
+        int best = 0;
+        int bestDistance = 1 << 20;
+        for (int v = 0; v <= first.maxValue && v < INKBAND_SPLIT_VALUES; ++v) {
+          const int distance = std::abs(first.levels[v] - a) + std::abs(second.levels[v] - b);
+          if (distance < bestDistance) {
+            best = v;
+            bestDistance = distance;
           }
-          table[input][a][b] = static_cast<uint8_t>(best);
         }
+        table[input][a][b] = static_cast<uint8_t>(best);
       }
     }
-    return table;
-  }();
-  return tables;
+  }
+  return table;
 }
 
 int PixelsPerByte(const PlaneFormat &format) {
@@ -182,7 +178,7 @@ Picture RenderPreview(const tools::DecodedPage &page, const PrintSetup &setup, i
 
   // One layer per ink: the page's planes, or in the eight-plane set the four
   // rendered planes, each joined from its two output planes.
-  const bool eightPlane = setup.inkSet == kInkSetEightPlane;
+  const bool eightPlane = setup.inkSet == INKBAND_INK_SET_EIGHT_PLANE;
   struct Layer {
     const PlaneFormat *format;
     const tools::DecodedPlane *first;
@@ -194,7 +190,7 @@ Picture RenderPreview(const tools::DecodedPage &page, const PrintSetup &setup, i
   std::vector<Layer> layers;
   if (eightPlane) {
     for (int i = 0; i < setup.inputPlanes; ++i) {
-      const int j = OutputPlaneOf(i, 0), k = OutputPlaneOf(i, 1);
+      const int j = OutputPlaneOf(setup, i, 0), k = OutputPlaneOf(setup, i, 1);
       layers.push_back({&setup.input[i], tools::FindPlane(page, setup.output[j].letter),
                         tools::FindPlane(page, setup.output[k].letter), &setup.output[j], &setup.output[k],
                         i});
@@ -206,7 +202,7 @@ Picture RenderPreview(const tools::DecodedPage &page, const PrintSetup &setup, i
         layers.push_back({&setup.output[index], &plane, nullptr, &setup.output[index], nullptr, index});
     }
   }
-  const auto &unsplit = UnsplitTables();
+  const UnsplitTable unsplit = eightPlane ? MakeUnsplitTable(setup) : UnsplitTable{};
 
   std::vector<float> light(static_cast<size_t>(width) * 3);
   std::vector<uint8_t> levels(width);

@@ -1,24 +1,18 @@
 // Print parameters and the plane formats the library selects for them.
 #include "print_setup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
-#include "format/command_layouts.h"
-#include "format/ink_selection.h"
-#include "lines/eight_plane_split.h"
+#include "inkband_page.h"
 
 namespace inkband::cli {
 
 namespace {
 
-constexpr uint8_t kSecondPlaneBit = 0x80;  // letters of the eight-plane set's planes 4 .. 7
-
-// Letter of output plane `plane` when every plane of the ink set is listed.
-uint8_t OutputLetter(int16_t inkSet, int plane) {
-  const PlaneList &list = inkSet == kInkSetK ? kPlaneListK : kPlaneListAll[inkSet];
-  return list.bytes[5 + plane];
-}
+constexpr uint8_t kSecondPlaneBit = INKBAND_SECOND_PLANE;  // letters of the eight-plane set's planes 4 .. 7
 
 PlaneFormat FormatOfLetter(uint8_t letter) {
   PlaneFormat format;
@@ -56,53 +50,32 @@ PrintParams MakePrintParams(const PrintOptions &options, int16_t lineWidth) {
   return params;
 }
 
+// The tool's view of one plane of the page format; false for a depth the
+// tool cannot pack.
+bool TakePlane(const InkbandPlaneFormat &plane, PlaneFormat *format) {
+  *format = FormatOfLetter(plane.letter);
+  format->bits = plane.bits;
+  format->ternary = plane.threeLevel != 0;
+  format->maxLevel = plane.maxValue;
+  return format->bits == 1 || format->bits == 2 || format->bits == 4;
+}
+
 bool ResolvePrintSetup(const PrintOptions &options, PrintSetup *setup) {
   *setup = PrintSetup{};
   setup->options = options;
-  const int16_t inkSet = SelectInkSet({.qualityCode = options.quality,
-                                       .mediaCode = options.media,
-                                       .singlePlaneRequest = options.singlePlane,
-                                       .kPlaneRequest = options.kPlane,
-                                       .levelMode = options.levelMode});
-  if (inkSet <= kInkSetNone || inkSet >= kInkSetCount) return false;
-  const InkSetLayout &layout = kInkSetLayouts[inkSet];
-  setup->inkSet = inkSet;
-  setup->inputPlanes = layout.inputPlanes;
-  setup->outputPlanes = layout.outputPlanes;
-
-  for (int plane = 0; plane < layout.inputPlanes; ++plane) {
-    PlaneFormat &format = setup->input[plane];
-    format = FormatOfLetter(OutputLetter(inkSet, plane));
-    const auto p = static_cast<int16_t>(plane);
-    format.bits = PlaneDepth({.qualityCode = options.quality,
-                              .mediaCode = options.media,
-                              .singlePlaneRequest = options.singlePlane,
-                              .kPlaneRequest = options.kPlane,
-                              .levelMode = options.levelMode},
-                             p);
-    format.ternary = PlaneTernaryPack({.qualityCode = options.quality,
-                                       .mediaCode = options.media,
-                                       .singlePlaneRequest = options.singlePlane,
-                                       .kPlaneRequest = options.kPlane,
-                                       .levelMode = options.levelMode},
-                                      p) != 0;
-    if (format.bits != 1 && format.bits != 2 && format.bits != 4) return false;
-    format.maxLevel = format.ternary ? 2 : (1 << format.bits) - 1;
-    // The eight-plane split accepts fewer values than four bits hold; input
-    // plane i is the source of output plane i.
-    if (inkSet == kInkSetEightPlane) format.maxLevel = kSplitTable[plane].maxValue;
+  const PrintParams params = MakePrintParams(options, 0);
+  const InkbandPageFormat format = inkband_select_format(&params);
+  if (format.inkSet == INKBAND_INK_SET_NONE) return false;
+  setup->inkSet = format.inkSet;
+  setup->inputPlanes = format.inputPlanes;
+  setup->outputPlanes = format.outputPlanes;
+  for (int plane = 0; plane < format.inputPlanes; ++plane) {
+    if (!TakePlane(format.input[plane], &setup->input[plane])) return false;
   }
-
-  for (int plane = 0; plane < layout.outputPlanes; ++plane) {
-    PlaneFormat &format = setup->output[plane];
-    if (inkSet != kInkSetEightPlane) {
-      format = setup->input[plane];
-      continue;
-    }
-    format = FormatOfLetter(OutputLetter(inkSet, plane));
-    format.bits = 8 >> kSplitTable[plane].outShift;
-    format.maxLevel = (1 << format.bits) - 1;
+  for (int plane = 0; plane < format.outputPlanes; ++plane) {
+    if (!TakePlane(format.output[plane], &setup->output[plane])) return false;
   }
+  std::copy(std::begin(format.split), std::end(format.split), setup->split.begin());
   return true;
 }
 
@@ -124,7 +97,7 @@ std::string DescribeSetup(const PrintSetup &setup) {
     depths += DepthText(setup.input[plane]);
   }
   std::string text = "ink set " + std::to_string(setup.inkSet) + " (" + letters + "), ";
-  if (setup.inkSet == kInkSetEightPlane) {
+  if (setup.inkSet == INKBAND_INK_SET_EIGHT_PLANE) {
     return text + "rendered planes " + depths + ", split into eight";
   }
   return text + "planes " + depths;

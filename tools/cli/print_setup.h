@@ -1,6 +1,6 @@
 // The print parameters the tool sends, and what the library makes of them:
-// the ink set, its planes, their depths and three-level flags, learnt from
-// the library's own selection code.
+// the ink set, its planes, their depths, three-level flags and split maps,
+// learnt from the library's page format (inkband_page.h).
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inkband.h"
+#include "inkband_page.h"
 
 namespace inkband::cli {
 
@@ -40,7 +41,7 @@ struct PlaneFormat {
                          // the accepted maximum for eight-plane input planes
 };
 
-constexpr int kMaxPlanes = 8;
+constexpr int kMaxPlanes = INKBAND_PAGE_MAX_PLANES;
 
 struct PrintSetup {
   PrintOptions options;
@@ -49,6 +50,9 @@ struct PrintSetup {
   int outputPlanes = 0;  // planes in the stream
   std::array<PlaneFormat, kMaxPlanes> input{};
   std::array<PlaneFormat, kMaxPlanes> output{};
+  // Eight-plane set: how output plane j is made from an input plane; zero
+  // for the other sets.
+  std::array<InkbandSplitMap, kMaxPlanes> split{};
 };
 
 // Fills `setup` from the library's selection for `options`. Returns false
