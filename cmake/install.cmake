@@ -5,7 +5,8 @@
 #   the shared library (lib/libinkband.so*; on Windows bin/inkband.dll and
 #     its import library)
 #   lib/libinkband_page.a, the page format (inkband_page.h)
-#   bin/inkband, the command-line tool
+#   bin/inkband, the command-line tool (on the shared library, found through
+#     its RPATH)
 #   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
 #   lib/pkgconfig/inkband-page.pc       pkg-config --cflags --libs inkband-page
 #   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page]):
@@ -23,6 +24,14 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOUR
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
 if(TARGET inkband_cli)
+  # The tool runs on the installed libinkband.so, found beside bin/.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(INKBAND_TOOL_RPATH "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    file(RELATIVE_PATH INKBAND_TOOL_RPATH "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+    set(INKBAND_TOOL_RPATH "$ORIGIN/${INKBAND_TOOL_RPATH}")
+  endif()
+  set_target_properties(inkband_cli PROPERTIES INSTALL_RPATH "${INKBAND_TOOL_RPATH}")
   install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
@@ -71,6 +80,7 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
       -DVERSION=${PROJECT_VERSION}
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
       -DEXPECT_TOOL=$<TARGET_EXISTS:inkband_cli>
+      -DOBJDUMP=${CMAKE_OBJDUMP}
       -DGENERATOR=${CMAKE_GENERATOR}
       -DC_COMPILER=${CMAKE_C_COMPILER}
       "-DC_FLAGS=${CMAKE_C_FLAGS}"

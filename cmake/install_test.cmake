@@ -1,10 +1,10 @@
 # Installs the build tree into a temporary prefix, checks that exactly the
 # public pieces arrive, and builds and runs a C program against them, once
-# through pkg-config and once through find_package(inkband). Runs the
-# installed tool too.
+# through pkg-config and once through find_package(inkband). Checks that the
+# installed tool needs libinkband.so.0 and runs it without LD_LIBRARY_PATH.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCONFIG=...
-#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DGENERATOR=...
+#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DOBJDUMP=... -DGENERATOR=...
 #         -DC_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=... -P install_test.cmake
 
 set(prefix "${WORK_DIR}/prefix")
@@ -92,6 +92,12 @@ run("the program built through find_package" "${WORK_DIR}/consumer/consumer")
 message(STATUS "built through find_package: ${run_output}")
 
 if(EXPECT_TOOL)
+  # The tool runs on the installed shared library, found through its RPATH.
+  run("objdump -p bin/inkband" "${OBJDUMP}" -p "${prefix}/bin/inkband")
+  if(NOT run_output MATCHES "NEEDED +libinkband\\.so\\.0\n")
+    message(FATAL_ERROR "bin/inkband does not need libinkband.so.0:\n${run_output}")
+  endif()
+  unset(ENV{LD_LIBRARY_PATH})
   run("the installed tool" "${prefix}/bin/inkband" demo)
   if(NOT EXISTS "${WORK_DIR}/sample.png")
     message(FATAL_ERROR "the installed tool wrote no sample.png")
