@@ -53,10 +53,10 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> bytes;
   for (const auto &path : inputs) {
     if (!ReadFile(path, &bytes)) {
-      std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+      std::fprintf(stderr, "%s: cannot read\n", path.string().c_str());
       return 2;
     }
-    std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.string().c_str(), bytes.size());
     // A copy of exactly the file's size, as libFuzzer hands it over, so that
     // a read past the input is caught under a sanitizer.
     std::vector<uint8_t> input(bytes);
