@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-# googletest: the sources the cross build compiles GoogleTest from.
-bash scripts/install-deps.sh g++-aarch64-linux-gnu qemu-user googletest
+bash scripts/install-deps.sh build aarch64
 
 build=build/aarch64
 echo "== aarch64 build"

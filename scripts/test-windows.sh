@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-# googletest: the sources the cross build compiles GoogleTest from.
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine googletest
+bash scripts/install-deps.sh build windows
 
 build=build/windows
 echo "== windows build"
