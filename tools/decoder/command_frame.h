@@ -13,6 +13,7 @@
 
 namespace inkband::tools {
 
+// Command letters and framing, as the public page format gives them.
 constexpr uint8_t kSetUpLetter = INKBAND_COMMAND_SET_UP;
 constexpr uint8_t kBandHeightLetter = INKBAND_COMMAND_BAND_HEIGHT;
 constexpr uint8_t kPlaneListLetter = INKBAND_COMMAND_PLANE_LIST;
