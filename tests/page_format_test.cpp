@@ -2,6 +2,7 @@
 // the page set-up then does, for every combination of the selecting fields.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "context/context.h"
@@ -14,15 +15,23 @@ namespace {
 // "set lines: letters/bits[T]/max ..." for the input planes, then "|" and the
 // output planes.
 std::string Describe(const InkbandPageFormat &format) {
-  std::string text = std::to_string(format.inkSet) + " " + std::to_string(format.linesPerBand) + ":";
+  std::string text = std::to_string(format.inkSet);
+  text += ' ';
+  text += std::to_string(format.linesPerBand);
+  text += ':';
   auto planes = [&](const InkbandPlaneFormat *list, int count) {
     for (int i = 0; i < count; ++i) {
       const InkbandPlaneFormat &plane = list[i];
       text += ' ';
       text += static_cast<char>(plane.letter & ~INKBAND_SECOND_PLANE);
       if (plane.letter & INKBAND_SECOND_PLANE) text += '2';
-      text += "/" + std::to_string(plane.bits) + (plane.threeLevel ? "T" : "") + "/" +
-              std::to_string(plane.maxValue);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+      // chains of string temporaries.
+      text += '/';
+      text += std::to_string(plane.bits);
+      if (plane.threeLevel) text += 'T';
+      text += '/';
+      text += std::to_string(plane.maxValue);
     }
   };
   planes(format.input, format.inputPlanes);
@@ -116,9 +125,8 @@ TEST(PageFormatTest, AgreesWithPageSetUp) {
               ASSERT_EQ(job, OUTPUT_OK);
               ASSERT_EQ(OutputInitPart(&handle, &params), OUTPUT_OK);
               const OutputContext &page = *handle;
-              const std::string where = std::to_string(quality) + "/" + std::to_string(media) + "/" +
-                                        std::to_string(single) + std::to_string(kPlane) +
-                                        std::to_string(level);
+              char where[48];
+              std::snprintf(where, sizeof where, "%d/%d/%d%d%d", quality, media, single, kPlane, level);
               EXPECT_EQ(page.inkSet, format.inkSet) << where;
               EXPECT_EQ(page.inputPlaneCount, format.inputPlanes) << where;
               EXPECT_EQ(page.planeCount, format.outputPlanes) << where;
