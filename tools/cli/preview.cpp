@@ -14,6 +14,7 @@
 #include "pixel_packing.h"
 #include "separation.h"
 #include "setup/ink_selection.h"
+#include "stream_listing.h"
 
 namespace inkband::cli {
 
@@ -51,7 +52,7 @@ std::string LettersOf(const tools::DecodedPage &page) {
   std::string letters;
   for (const tools::DecodedPlane &plane : page.planes) {
     if (!letters.empty()) letters += ' ';
-    letters += tools::PlaneLetterText(plane.letter);
+    letters += PlaneLetterName(plane.letter);
   }
   return letters;
 }
