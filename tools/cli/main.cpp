@@ -13,12 +13,15 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "decoder/stream_decoder.h"
 #include "image_input.h"
+#include "inkband.h"
+#include "option_guide.h"
 #include "output_file.h"
 #include "page_driver.h"
 #include "preview.h"
@@ -30,6 +33,7 @@ namespace inkband::cli {
 namespace {
 
 constexpr int kFailure = 1;
+constexpr int kUsageError = 2;  // the command line could not be parsed
 
 int Report(const std::string &subject, const std::string &cause) {
   std::cerr << "inkband: " << (subject.empty() ? "" : subject + ": ") << cause << "\n";
@@ -47,33 +51,52 @@ struct CommonOptions {
   Dither DitherKind() const { return dither == "ordered" ? Dither::kOrdered : Dither::kDiffusion; }
 };
 
+// Accepts an option value only from `values`; the message lists them.
+CLI::Validator OneOf(std::span<const int16_t> values) {
+  return CLI::Validator(
+      [values](std::string &text) -> std::string {
+        for (const int16_t value : values) {
+          if (text == std::to_string(value)) return {};
+        }
+        return "'" + text + "' is not accepted; accepted values: " + ListValues(values);
+      },
+      ListValues(values));
+}
+
 void AddPrintOptions(CLI::App *command, CommonOptions *options, bool withDither) {
   PrintOptions &print = options->print;
   options->printOptions = {
-      command->add_option("--quality", print.quality, "Print quality code: 0, 5, 10 or 15")
+      command
+          ->add_option(
+              "--quality", print.quality,
+              "Print quality code: 15, 10, 5 or 0 (any other code prints nothing; see the table below)")
           ->capture_default_str(),
       command
           ->add_option("--media", print.media,
-                       "Media code: 0, 7, 8, 15, 16, 18, 22, 24, 27, 28, "
-                       "31, 32, 36, 42, 50, 51, 53, 54, 56")
+                       "Media code (see the table below; an unknown code prints as media 0)")
           ->capture_default_str(),
       command->add_option("--single-plane", print.singlePlane, "1 asks for the one-plane set (K)")
+          ->check(OneOf(kOnOffCodes))
           ->capture_default_str(),
       command->add_option("--k-plane", print.kPlane, "1 asks for the set whose fourth plane is k")
+          ->check(OneOf(kOnOffCodes))
           ->capture_default_str(),
       command
           ->add_option("--level-mode", print.levelMode,
                        "Level mode: 1 or 2 give three-level C and M at quality 5")
+          ->check(OneOf(kLevelModes))
           ->capture_default_str(),
   };
   command
       ->add_option("--resolution", print.resolution,
-                   "Resolution code: 300 (8 lines a band), 600 (16), other (1)")
+                   "Resolution: 300 (8 lines a band), 600 (16 lines a band), or 360, 720, 1200 (one line a "
+                   "band)")
+      ->check(OneOf(kResolutionCodes))
       ->capture_default_str();
   if (withDither) {
     command
         ->add_option("--dither", options->dither,
-                     "Halftoning: diffusion (Floyd-Steinberg) or ordered (Bayer 8x8)")
+                     "Halftoning: diffusion (error diffusion) or ordered (threshold array)")
         ->check(CLI::IsMember({"diffusion", "ordered"}))
         ->capture_default_str();
   }
@@ -86,7 +109,7 @@ std::string InkSetGuide() {
       {15, 0, 600, 0, 0, 0}, {10, 0, 600, 0, 1, 0}, {10, 15, 600, 0, 0, 0},
       {10, 7, 600, 0, 0, 0}, {0, 51, 600, 0, 0, 0}, {10, 0, 600, 1, 0, 0},
   };
-  std::string guide = "Ink sets chosen by the library for some print options:\n";
+  std::string guide = "Ink sets and depths chosen by the library for some print options:\n";
   for (const PrintOptions &example : kExamples) {
     PrintSetup setup;
     if (!ResolvePrintSetup(example, &setup)) continue;
@@ -98,7 +121,15 @@ std::string InkSetGuide() {
     guide += "  " + options + std::string(options.size() < 40 ? 40 - options.size() : 1, ' ') +
              DescribeSetup(setup) + "\n";
   }
-  return guide;
+  return ClassGuide() + guide +
+         "Exit status: 0 done; 1 a failure (an input, the output, the library), with one line on standard "
+         "error; 2 a command line that cannot be parsed.";
+}
+
+// "quality 10 (class 2), media 0 (class 0), ink set 3 (C M Y K), planes ..."
+std::string DescribeJob(const PrintSetup &setup) {
+  return DescribeQuality(setup.options.quality) + ", " + DescribeMedia(setup.options.media) + ", " +
+         DescribeSetup(setup);
 }
 
 // ---- encode ---------------------------------------------------------------
@@ -119,22 +150,34 @@ int RunEncode(const std::vector<std::string> &inputs, const std::string &output,
   OutputFile file;
   if (!OpenOutput(output, &file, &error)) return Report(output, error);
   Job job;
-  const auto sink = [&file](std::span<const uint8_t> piece) { return WriteOutput(&file, piece); };
+  const auto sink = [&file](std::span<const uint8_t> piece, std::string *cause) {
+    return WriteOutput(&file, piece, cause);
+  };
   if (!StartJob(&job, options.print, lineWidth, sink, &error)) return Report("", error);
 
+  // Into a file nothing appears unless every page is printed. Into a device,
+  // a FIFO or standard output every page goes out when it is finished, and
+  // a fault ends the page it struck, so that the stream still decodes.
+  const auto fail = [&](const std::string &subject, const std::string &cause) {
+    if (WritesInPlace(file)) {
+      std::string ignored;
+      if (EndPage(&job, &ignored)) FlushOutput(&file, &ignored);
+    }
+    return Report(subject, cause);
+  };
   for (ImageInput &source : sources) {
     for (size_t index = 0; index < source.images.size(); ++index) {
       const std::string where = source.images.size() > 1 ? "image " + std::to_string(index + 1) + ": " : "";
       Image image;
-      if (!ReadImage(&source, index, &image, &error)) return Report(source.name, error);
-      if (!PrintPage(&job, image, options.DitherKind(), {}, &error))
-        return Report(source.name, where + error);
+      if (!ReadImage(&source, index, &image, &error)) return fail(source.name, error);
+      if (!PrintPage(&job, image, options.DitherKind(), {}, &error)) return fail(source.name, where + error);
+      if (WritesInPlace(file) && !FlushOutput(&file, &error)) return fail(output, error);
     }
   }
   if (!CommitOutput(&file, &error)) return Report(output, error);
   std::ostream &log = output == "-" ? std::cerr : std::cout;
   log << "inkband: wrote " << (output == "-" ? "standard output" : output) << ": " << job.pages
-      << (job.pages == 1 ? " page, " : " pages, ") << DescribeSetup(job.setup) << "\n";
+      << (job.pages == 1 ? " page, " : " pages, ") << DescribeJob(job.setup) << "\n";
   return 0;
 }
 
@@ -234,6 +277,7 @@ int RunInspect(const InspectOptions &inspect, const CommonOptions &options) {
   }
   std::cout.flush();
   if (!result.ok()) return Report(inspect.stream, "invalid stream: " + FaultText(result.fault));
+  if (result.pages.empty()) return Report(inspect.stream, "the stream holds no page");
   if (!decodeOptions.keepRows) return 0;
   return WritePictures(inspect, options, result, inspect.json ? std::cerr : std::cout);
 }
@@ -262,7 +306,7 @@ int RunDemo(const CommonOptions &options) {
     return Report(kPreviewFile, error);
   }
   std::cout << "inkband: sample page of " << page.width << " x " << page.height << " pixels, "
-            << DescribeSetup(setup) << ", " << result.pages[0].bandHeight << " lines a band\n"
+            << DescribeJob(setup) << ", " << BandHeightText(result.pages[0].bandHeight) << "\n"
             << "wrote " << kStreamFile << " (" << stream.size() << " bytes of printer commands) and "
             << kPreviewFile << " (its preview, decoded from the stream)\n";
   WriteSummary(std::cout, result);
@@ -313,7 +357,16 @@ int Run(int argc, char **argv) {
       "come from well-known options that print the page's planes, those under which the "
       "planes' widest rows agree best on one line width.");
 
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", "inkband " + std::to_string(INKBAND_VERSION_MAJOR) + "." +
+                                        std::to_string(INKBAND_VERSION_MINOR) + "." +
+                                        std::to_string(INKBAND_VERSION_PATCH));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &fault) {
+    if (fault.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(fault);
+    std::cerr << "inkband: " << fault.what() << " (see inkband --help)\n";
+    return kUsageError;
+  }
   if (*encode) return RunEncode(inputs, output, encodeOptions);
   if (*inspectCommand) return RunInspect(inspect, inspectOptions);
   return RunDemo(demoOptions);

@@ -17,12 +17,17 @@ bool Fail(std::string *error, std::string message) {
   return false;
 }
 
-bool SendList(Job *job) {
+bool SendList(Job *job, std::string *error) {
   for (int i = 0; i < job->list->count; ++i) {
     const OutputEntry &entry = job->list->entries[i];
-    if (!job->sink(std::span<const uint8_t>(entry.data, entry.length))) return false;
+    if (!job->sink(std::span<const uint8_t>(entry.data, entry.length), error)) return false;
   }
   return true;
+}
+
+bool Complete(Job *job, std::string *error) {
+  const int16_t status = OutputComplete(&job->handle);
+  return status == OUTPUT_OK || Fail(error, "OutputComplete failed: status " + StatusText(status));
 }
 
 // The working rows of one page.
@@ -82,6 +87,38 @@ bool StartJob(Job *job, const PrintOptions &options, int lineWidth, StreamSink s
   return true;
 }
 
+bool StartPage(Job *job, std::string *error) {
+  const PrintParams params = MakePrintParams(job->setup.options, static_cast<int16_t>(job->lineWidth));
+  const int16_t status = OutputInitPart(&job->handle, &params);
+  if (status != OUTPUT_OK)
+    return Fail(error, "the library refused the page set-up: status " + StatusText(status));
+  ++job->pages;
+  job->pageOpen = true;
+  return true;
+}
+
+bool SubmitLine(Job *job, RasterLine *line, std::string *error) {
+  const int16_t status = OutputProduceTwo(&job->handle, line, &job->list);
+  if (status != OUTPUT_OK) {
+    return Fail(error, "the library refused raster line " + std::to_string(line->lineNumber) + ": status " +
+                           StatusText(status) +
+                           (status == OUTPUT_BAD_ARGUMENT
+                                ? "; its band would overflow the printer's band buffer: print a narrower "
+                                  "image or use a resolution of one line a band (360, 720 or 1200)"
+                                : ""));
+  }
+  return SendList(job, error) && Complete(job, error);
+}
+
+bool EndPage(Job *job, std::string *error) {
+  if (!job->pageOpen) return true;
+  job->pageOpen = false;
+  const int16_t status = OutputFlush(&job->handle, &job->list);
+  if (status != OUTPUT_OK)
+    return Fail(error, "the library refused the page end: status " + StatusText(status));
+  return SendList(job, error) && Complete(job, error);
+}
+
 bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &observer,
                std::string *error) {
   const PrintSetup &setup = job->setup;
@@ -90,11 +127,7 @@ bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &
     return Fail(error, "the page is " + std::to_string(width) + " pixels wide; the job's lines hold " +
                            std::to_string(job->lineWidth));
   }
-  const PrintParams params = MakePrintParams(setup.options, static_cast<int16_t>(job->lineWidth));
-  int16_t status = OutputInitPart(&job->handle, &params);
-  if (status != OUTPUT_OK)
-    return Fail(error, "the library refused the page set-up: status " + StatusText(status));
-  ++job->pages;
+  if (!StartPage(job, error)) return false;
 
   const Separation separation = MakeSeparation(setup);
   const int planes = setup.inputPlanes;
@@ -137,27 +170,9 @@ bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &
       raster.first = static_cast<int16_t>(first);
       raster.trailing = static_cast<int16_t>(trailing);
     }
-    status = OutputProduceTwo(&job->handle, &line, &job->list);
-    if (status != OUTPUT_OK) {
-      return Fail(error, "the library refused raster line " + std::to_string(y) + ": status " +
-                             StatusText(status) +
-                             (status == OUTPUT_BAD_ARGUMENT
-                                  ? "; its band would overflow the printer's band buffer: print a narrower "
-                                    "image or use a resolution other than 300 and 600 (one line a band)"
-                                  : ""));
-    }
-    if (!SendList(job)) return Fail(error, "cannot write the printer stream");
-    status = OutputComplete(&job->handle);
-    if (status != OUTPUT_OK) return Fail(error, "OutputComplete failed: status " + StatusText(status));
+    if (!SubmitLine(job, &line, error)) return false;
   }
-
-  status = OutputFlush(&job->handle, &job->list);
-  if (status != OUTPUT_OK)
-    return Fail(error, "the library refused the page end: status " + StatusText(status));
-  if (!SendList(job)) return Fail(error, "cannot write the printer stream");
-  status = OutputComplete(&job->handle);
-  if (status != OUTPUT_OK) return Fail(error, "OutputComplete failed: status " + StatusText(status));
-  return true;
+  return EndPage(job, error);
 }
 
 bool PrintImages(const std::vector<Image> &images, const PrintOptions &options, Dither dither,
@@ -165,7 +180,7 @@ bool PrintImages(const std::vector<Image> &images, const PrintOptions &options, 
   int lineWidth = 0;
   for (const Image &image : images) lineWidth = std::max(lineWidth, image.width);
   Job job;
-  const auto sink = [stream](std::span<const uint8_t> piece) {
+  const auto sink = [stream](std::span<const uint8_t> piece, std::string *) {
     stream->insert(stream->end(), piece.begin(), piece.end());
     return true;
   };

@@ -18,8 +18,9 @@
 
 namespace inkband::cli {
 
-// Takes the next piece of the stream; false when it cannot be written.
-using StreamSink = std::function<bool(std::span<const uint8_t>)>;
+// Takes the next piece of the stream; false, with the cause in *error, when
+// it cannot be written.
+using StreamSink = std::function<bool(std::span<const uint8_t>, std::string *error)>;
 
 // Sees every raster line's quantized levels, levels[input plane][pixel],
 // before they are packed and handed over.
@@ -32,7 +33,8 @@ struct Job {
   PrintSetup setup;
   int lineWidth = 0;  // pixels; every page is at most this wide
   StreamSink sink;
-  int pages = 0;
+  int pages = 0;          // pages started
+  bool pageOpen = false;  // between StartPage and EndPage
 
   Job() = default;
   Job(const Job &) = delete;
@@ -45,6 +47,13 @@ std::string StatusText(int16_t status);
 
 // Opens a context and sets up the job. lineWidth: the widest page's pixels.
 bool StartJob(Job *job, const PrintOptions &options, int lineWidth, StreamSink sink, std::string *error);
+
+// The steps of one page: StartPage, SubmitLine for every raster line from
+// the top, EndPage. A fault in any step leaves the page open; EndPage then
+// still ends it, so that what was written so far decodes.
+bool StartPage(Job *job, std::string *error);
+bool SubmitLine(Job *job, RasterLine *line, std::string *error);
+bool EndPage(Job *job, std::string *error);
 
 // Prints `image` as the job's next page.
 bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &observer, std::string *error);
