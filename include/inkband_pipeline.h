@@ -92,7 +92,8 @@ int inkband_pipeline_start_page(InkbandPipeline *pipeline);
  * format its width, first and trailing from the ink actually found, and data
  * pointing into the pipeline's own buffer (NULL for a plane with no ink);
  * planes past the format's are zeroed. The buffers stay valid and unchanged
- * by the pipeline until its next call; OutputProduceTwo may rewrite them.
+ * by the pipeline until its next call; OutputProduceTwo may rewrite the bytes
+ * it was given (through the one holding the plane's last ink), no others.
  * The pixels are only read. BAD_ARGUMENT for a NULL pointer. */
 int inkband_pipeline_convert_line(InkbandPipeline *pipeline, const void *pixels, int32_t lineNumber,
                                   RasterLine *line);
