@@ -48,6 +48,11 @@ inline size_t RowBytes(const PageInfo &page) {
   return static_cast<size_t>(page.width) * static_cast<size_t>(page.channels) * (page.bits == 16 ? 2 : 1);
 }
 
+// The geometry of one page for `image` under `options` (no rows read).
+// False with a message when the page would be wider than a raster line
+// (32767 dots) or the image's own resolution is out of 1..10000 dpi.
+bool PlacePage(const ImageInfo &image, const PlacementOptions &options, PageInfo *page, std::string *error);
+
 struct PagePlacement;
 struct PagePlacementDeleter {
   void operator()(PagePlacement *placement) const;
