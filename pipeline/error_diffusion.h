@@ -1,4 +1,4 @@
-// Serpentine error diffusion of a plane row in fixed point.
+// Serpentine error diffusion of a row's planes in fixed point.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,14 @@ namespace inkband::pipeline {
 struct PlaneRows;
 
 // Levels of pixels first .. end - 1 of page row `row` (even rows left to
-// right, odd rows right to left) from rows->values, with Floyd-Steinberg
-// weights 7, 3, 5, 1 / 16 in value units. Pixels outside first .. end - 1
-// are white. A value of 0 gives level 0 and one of maxValue x kLevelUnit the
-// top level whatever error reaches it, and neither passes error on, so
-// blank paper stays blank. Leaves errorNext clear and errorNow holding the
-// next row's error.
-void DiffuseRow(PlaneRows *rows, int32_t first, int32_t end, uint32_t row);
+// right, odd rows right to left) for planes rows[0 .. planes - 1] from their
+// tones and values, with Floyd-Steinberg weights 7, 3, 5, 1 / 16 in value
+// units. Pixels outside first .. end - 1 are white. A value of 0 gives level
+// 0 and one of maxValue x kLevelUnit the top level whatever error reaches
+// it, and neither passes error on, so blank paper stays blank. The planes go
+// through the row together, so that their error chains overlap in time.
+// Leaves errorNext clear and errorNow holding the next row's error.
+void DiffuseRow(PlaneRows *rows, int planes, int32_t first, int32_t end, uint32_t row);
 
 // Drops the error of the row to come, as a white row does.
 void ClearError(PlaneRows *rows);

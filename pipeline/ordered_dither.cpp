@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "separation_tables.h"
+#include "pipeline_state.h"
 
 namespace inkband::pipeline {
 namespace {
@@ -49,16 +49,81 @@ static_assert(kSize * kSize == kLevelUnit, "one threshold per value unit within 
 constexpr int kPlaneRowShift[8] = {0, 8, 4, 12, 2, 10, 6, 14};
 constexpr int kPlaneColumnShift[8] = {0, 4, 8, 12, 6, 10, 14, 2};
 
+constexpr int kBlock = kSize;  // pixels a step of the inner loops: one turn of the array
+
+// Levels from compares of the tone against the row's per-level tone
+// thresholds, sixteen pixels a step (the compiler makes one vector compare
+// per level of it).
+template <int kLevels>
+void CompareSpan(const uint8_t *tones, uint8_t *levels, int32_t first, int32_t end,
+                 const uint8_t (&at)[kMaxCompareLevels][kBlock]) {
+  int32_t x = first;
+  for (; x + kBlock <= end; x += kBlock) {
+    const uint8_t *in = tones + x;
+    uint8_t *out = levels + x;
+    for (int i = 0; i < kBlock; ++i) {
+      int level = in[i] >= at[0][i] ? 1 : 0;
+      if constexpr (kLevels >= 2) level += in[i] >= at[1][i] ? 1 : 0;
+      if constexpr (kLevels >= 3) level += in[i] >= at[2][i] ? 1 : 0;
+      out[i] = static_cast<uint8_t>(level);
+    }
+  }
+  for (; x < end; ++x) {
+    const int i = (x - first) & (kBlock - 1);
+    int level = 0;
+    for (int k = 0; k < kLevels; ++k) level += tones[x] >= at[k][i] ? 1 : 0;
+    levels[x] = static_cast<uint8_t>(level);
+  }
+}
+
+// Levels from the plane's values plus the row's thresholds.
+void AddSpan(const uint8_t *tones, const uint16_t *value, uint8_t *levels, int32_t first, int32_t end,
+             const uint8_t (&thresholds)[kBlock]) {
+  int32_t x = first;
+  for (; x + kBlock <= end; x += kBlock) {
+    for (int i = 0; i < kBlock; ++i) {
+      levels[x + i] = static_cast<uint8_t>((value[tones[x + i]] + thresholds[i]) >> 8);
+    }
+  }
+  for (; x < end; ++x) {
+    levels[x] = static_cast<uint8_t>((value[tones[x]] + thresholds[(x - first) & (kBlock - 1)]) >> 8);
+  }
+}
+
 }  // namespace
 
-void DitherRowOrdered(const uint16_t *values, uint8_t *levels, int32_t first, int32_t end, uint32_t row,
-                      int plane) {
+void PrepareOrderedDither(PlaneRows *rows) {
+  const int full = rows->maxValue * kLevelUnit;
+  bool rising = rows->value[kTones - 1] == full;
+  for (int tone = 1; tone < kTones; ++tone) rising = rising && rows->value[tone] >= rows->value[tone - 1];
+  rows->compare = rising && rows->maxValue <= kMaxCompareLevels;
+  if (!rows->compare) return;
+  for (int level = 1; level <= rows->maxValue; ++level) {
+    for (int d = 0; d < kLevelUnit; ++d) {
+      int tone = 0;
+      while ((rows->value[tone] + d) >> 8 < level) ++tone;  // ends: value[255] + d >= full
+      rows->levelTone[level - 1][d] = static_cast<uint8_t>(tone);
+    }
+  }
+}
+
+void DitherRowOrdered(PlaneRows *rows, int32_t first, int32_t end, uint32_t row, int plane) {
   const auto &line = kThresholds[(row + kPlaneRowShift[plane]) & (kSize - 1)];
-  // The row's thresholds rotated so that pixel x takes thresholds[x & 15].
-  uint8_t thresholds[kSize];
-  for (int i = 0; i < kSize; ++i) thresholds[i] = line[(i + kPlaneColumnShift[plane]) & (kSize - 1)];
-  for (int32_t x = first; x < end; ++x) {
-    levels[x] = static_cast<uint8_t>((values[x] + thresholds[x & (kSize - 1)]) >> 8);
+  // The row's thresholds turned so that entry i serves pixels first + i + 16 n.
+  uint8_t thresholds[kBlock];
+  for (int i = 0; i < kBlock; ++i) thresholds[i] = line[(first + i + kPlaneColumnShift[plane]) & (kSize - 1)];
+  if (!rows->compare) {
+    AddSpan(rows->tones, rows->value, rows->levels, first, end, thresholds);
+    return;
+  }
+  uint8_t at[kMaxCompareLevels][kBlock] = {};
+  for (int k = 0; k < rows->maxValue; ++k) {
+    for (int i = 0; i < kBlock; ++i) at[k][i] = rows->levelTone[k][thresholds[i]];
+  }
+  switch (rows->maxValue) {
+    case 1: CompareSpan<1>(rows->tones, rows->levels, first, end, at); return;
+    case 2: CompareSpan<2>(rows->tones, rows->levels, first, end, at); return;
+    default: CompareSpan<3>(rows->tones, rows->levels, first, end, at); return;
   }
 }
 

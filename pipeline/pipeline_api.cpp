@@ -20,14 +20,17 @@ constexpr size_t kAlign = 16;
 
 size_t Aligned(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 
+// Bytes of a channel's tone row; eight bytes past the width for whole-word
+// loads.
+size_t ToneRowBytes(int32_t width) { return Aligned(static_cast<size_t>(width) + 8); }
+
 // Bytes of one plane's rows in the block; the levels row keeps eight zero
 // levels past the width for the packing's whole-word loads.
 size_t PlaneBlockBytes(int32_t width, int bits, bool diffusion) {
-  const size_t values = Aligned(sizeof(uint16_t) * static_cast<size_t>(width));
   const size_t levels = Aligned(static_cast<size_t>(width) + 8);
   const size_t packed = Aligned(static_cast<size_t>(width) * static_cast<size_t>(bits) / 8 + 1);
   const size_t error = diffusion ? 2 * Aligned(sizeof(int16_t) * (static_cast<size_t>(width) + 2)) : 0;
-  return values + levels + packed + error;
+  return levels + packed + error;
 }
 
 bool SettingsAreValid(const InkbandPipelineSettings &s) {
@@ -92,7 +95,7 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
     return INKBAND_PIPELINE_BAD_ARGUMENT;
   }
   const bool diffusion = p->dither == INKBAND_DITHER_DIFFUSION;
-  size_t total = 0;
+  size_t total = inkband::pipeline::kChannels * ToneRowBytes(p->width);
   for (int plane = 0; plane < p->planes; ++plane) {
     total += PlaneBlockBytes(p->width, p->format.input[plane].bits, diffusion);
   }
@@ -104,12 +107,17 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
   }
   p->block = block;
   const auto width = static_cast<size_t>(p->width);
+  for (uint8_t *&tones : p->tones) {
+    tones = block;
+    block += ToneRowBytes(p->width);
+  }
   for (int plane = 0; plane < p->planes; ++plane) {
     PlaneRows &rows = p->rows[plane];
     rows.maxValue = p->format.input[plane].maxValue;
     rows.bits = p->format.input[plane].bits;
-    rows.values = reinterpret_cast<uint16_t *>(block);
-    block += Aligned(sizeof(uint16_t) * width);
+    rows.tones = p->tones[p->separation.channel[plane]];
+    rows.value = p->separation.value[plane];
+    if (!diffusion) inkband::pipeline::PrepareOrderedDither(&rows);
     rows.levels = block;
     block += Aligned(width + 8);
     rows.packed = block;
@@ -158,21 +166,20 @@ extern "C" int inkband_pipeline_convert_line(InkbandPipeline *p, const void *pix
   first &= ~7;
   end = std::min(p->width, (end + 7) & ~7);
 
-  uint16_t *values[INKBAND_PAGE_MAX_PLANES] = {};
-  for (int plane = 0; plane < p->planes; ++plane) values[plane] = p->rows[plane].values;
-  inkband::pipeline::SeparateRow(p->separation, pixels, p->bitsPerSample, first, end, values);
+  inkband::pipeline::SeparateRow(p->separation, pixels, p->bitsPerSample, first, end, p->tones);
 
   std::memset(line, 0, sizeof *line);
   line->lineNumber = lineNumber;
-  for (int plane = 0; plane < p->planes; ++plane) {
-    PlaneRows &rows = p->rows[plane];
-    ClearLevelsOutside(&rows, first, end);
-    if (p->dither == INKBAND_DITHER_DIFFUSION) {
-      inkband::pipeline::DiffuseRow(&rows, first, end, p->row);
-    } else {
-      inkband::pipeline::DitherRowOrdered(rows.values, rows.levels, first, end, p->row, plane);
+  for (int plane = 0; plane < p->planes; ++plane) ClearLevelsOutside(&p->rows[plane], first, end);
+  if (p->dither == INKBAND_DITHER_DIFFUSION) {
+    inkband::pipeline::DiffuseRow(p->rows, p->planes, first, end, p->row);
+  } else {
+    for (int plane = 0; plane < p->planes; ++plane) {
+      inkband::pipeline::DitherRowOrdered(&p->rows[plane], first, end, p->row, plane);
     }
-    inkband::pipeline::PackPlane(&rows, p->width, first, end, &line->planes[plane]);
+  }
+  for (int plane = 0; plane < p->planes; ++plane) {
+    inkband::pipeline::PackPlane(&p->rows[plane], p->width, first, end, &line->planes[plane]);
   }
   ++p->row;
   return INKBAND_PIPELINE_OK;

@@ -1,5 +1,5 @@
 // The pipeline record behind the opaque handle of inkband_pipeline.h: the
-// job's tables and the per-plane line buffers, all in one allocation.
+// job's tables and the line buffers, all in one allocation.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +9,32 @@
 
 namespace inkband::pipeline {
 
-// One input plane's working rows; each points into the pipeline's block.
+// Highest level whose ordered dither is a few compares of the channel tone
+// (levelTone below); deeper planes add thresholds to their values.
+constexpr int kMaxCompareLevels = 3;
+
+// One input plane's tables and working rows; the rows point into the
+// pipeline's block.
 struct PlaneRows {
-  uint16_t *values;     // [width]: ink amount, kLevelUnit per level step (0 .. maxValue x kLevelUnit)
-  uint8_t *levels;      // [width]: halftoned level 0 .. maxValue; zero outside inkFirst .. inkEnd - 1
+  const uint8_t *tones;   // [width]: the channel tones this plane prints (SeparateRow's row)
+  const uint16_t *value;  // [kTones]: the plane's value by tone, kLevelUnit a level step
+  uint8_t *levels;      // [width + 8]: halftoned level 0 .. maxValue; 0 outside levelsFirst .. levelsEnd - 1
+                        // and past the width
   uint8_t *packed;      // [packedBytes]: the plane's bits as RasterPlane.data carries them
   int16_t *errorNow;    // [width + 2]: diffusion error reaching this row, pixel x at x + 1
-  int16_t *errorNext;   // [width + 2]: error handed to the next row
-  int32_t errorNowEnd;  // errorNow[0 .. errorNowEnd - 1] may be non-zero; errorNext is clear
-  int32_t levelsFirst;  // levels[levelsFirst .. levelsEnd - 1] may be non-zero
+  int16_t *errorNext;   // [width + 2]: error handed to the next row; all 0 between rows
+  int32_t errorNowEnd;  // errorNow[0 .. errorNowEnd - 1] may be non-zero
+  int32_t levelsFirst;
   int32_t levelsEnd;
-  int32_t packedDirty;  // packed[0 .. packedDirty - 1] may be non-zero (OutputProduceTwo
-                        // rewrites the bytes it was given)
+  int32_t packedDirty;  // packed[0 .. packedDirty - 1] may be non-zero (OutputProduceTwo rewrites the
+                        // bytes it was given)
   int32_t packedBytes;
   int16_t maxValue;
   int16_t bits;  // 1, 2 or 4 bits a pixel in `packed`
+  bool compare;  // ordered dither by levelTone: value rises with tone and maxValue <= 3
+  // levelTone[k - 1][d]: the lowest tone at which threshold d (0 .. 255)
+  // gives level k or more (1 .. 255: tone 0 is level 0, tone 255 the top).
+  uint8_t levelTone[kMaxCompareLevels][kLevelUnit];
 };
 
 }  // namespace inkband::pipeline
@@ -37,6 +48,7 @@ struct InkbandPipeline {
   int16_t planes;  // input planes of the format, 1 .. INKBAND_PAGE_MAX_PLANES
   uint32_t row;    // rows of the page so far: the serpentine's direction and the dither phase
   inkband::pipeline::SeparationTables separation;
+  uint8_t *tones[inkband::pipeline::kChannels];  // [width + 8] each: SeparateRow's channel rows
   inkband::pipeline::PlaneRows rows[INKBAND_PAGE_MAX_PLANES];
   void *block;  // the one allocation holding every row
 };

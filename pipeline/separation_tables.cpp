@@ -57,13 +57,31 @@ uint16_t ToValue(double amount, int maxValue) {
 inline int Tone8(uint8_t sample) { return sample; }
 inline int Tone8(uint16_t sample) { return sample >> 8; }
 
+// CMYK samples that need no arithmetic: each channel's tone is its sample.
+template <typename Sample>
+void SplitChannels(const Sample *pixels, int32_t first, int32_t end, uint8_t *const *tones) {
+  uint8_t *c = tones[kCyan], *m = tones[kMagenta], *y = tones[kYellow], *k = tones[kBlack];
+  for (int32_t x = first; x < end; ++x) {
+    const Sample *p = pixels + static_cast<size_t>(x) * kChannels;
+    c[x] = static_cast<uint8_t>(Tone8(p[0]));
+    m[x] = static_cast<uint8_t>(Tone8(p[1]));
+    y[x] = static_cast<uint8_t>(Tone8(p[2]));
+    k[x] = static_cast<uint8_t>(Tone8(p[3]));
+  }
+}
+
 template <typename Sample, int kColor>
 void SeparateRowAs(const SeparationTables &t, const Sample *pixels, int32_t first, int32_t end,
-                   uint16_t *const *values) {
+                   uint8_t *const *tones) {
+  if constexpr (kColor == INKBAND_COLOR_CMYK) {
+    if (!t.blackOnly && !t.processBlack) {
+      SplitChannels(pixels, first, end, tones);
+      return;
+    }
+  }
   const auto *bytes = reinterpret_cast<const uint8_t *>(pixels);
   constexpr int32_t kPixelBytes = kColor * static_cast<int32_t>(sizeof(Sample));
   constexpr uint8_t kWhite = kColor == INKBAND_COLOR_CMYK ? 0x00 : 0xFF;
-  const int planes = t.planes;
   int32_t x = first;
   while (x < end) {
     const Sample *p = pixels + static_cast<size_t>(x) * kColor;
@@ -73,8 +91,8 @@ void SeparateRowAs(const SeparationTables &t, const Sample *pixels, int32_t firs
       // Text and forms are mostly paper: skip the whole white run at once.
       const int32_t runEnd =
           std::min(end, FindNotWhite(bytes, x * kPixelBytes, end * kPixelBytes, kWhite) / kPixelBytes);
-      for (int plane = 0; plane < planes; ++plane) {
-        std::memset(values[plane] + x, 0, static_cast<size_t>(runEnd - x) * sizeof(uint16_t));
+      for (int channel = 0; channel < kChannels; ++channel) {
+        std::memset(tones[channel] + x, 0, static_cast<size_t>(runEnd - x));
       }
       x = runEnd;
       continue;
@@ -115,7 +133,8 @@ void SeparateRowAs(const SeparationTables &t, const Sample *pixels, int32_t firs
       tone[kMagenta] = std::min(kMaxTone, tone[kMagenta] + added);
       tone[kYellow] = std::min(kMaxTone, tone[kYellow] + added);
     }
-    for (int plane = 0; plane < planes; ++plane) values[plane][x] = t.value[plane][tone[t.channel[plane]]];
+    for (int channel = 0; channel < kChannels; ++channel)
+      tones[channel][x] = static_cast<uint8_t>(tone[channel]);
     ++x;
   }
 }
@@ -174,26 +193,26 @@ bool BuildSeparation(const InkbandPageFormat &format, int16_t color, SeparationT
 }
 
 void SeparateRow(const SeparationTables &t, const void *pixels, int16_t bitsPerSample, int32_t first,
-                 int32_t end, uint16_t *const *values) {
+                 int32_t end, uint8_t *const *tones) {
   if (bitsPerSample == 16) {
     const auto *samples = static_cast<const uint16_t *>(pixels);
     switch (t.color) {
       case INKBAND_COLOR_GRAY:
-        SeparateRowAs<uint16_t, INKBAND_COLOR_GRAY>(t, samples, first, end, values);
+        SeparateRowAs<uint16_t, INKBAND_COLOR_GRAY>(t, samples, first, end, tones);
         return;
       case INKBAND_COLOR_RGB:
-        SeparateRowAs<uint16_t, INKBAND_COLOR_RGB>(t, samples, first, end, values);
+        SeparateRowAs<uint16_t, INKBAND_COLOR_RGB>(t, samples, first, end, tones);
         return;
-      default: SeparateRowAs<uint16_t, INKBAND_COLOR_CMYK>(t, samples, first, end, values); return;
+      default: SeparateRowAs<uint16_t, INKBAND_COLOR_CMYK>(t, samples, first, end, tones); return;
     }
   }
   const auto *samples = static_cast<const uint8_t *>(pixels);
   switch (t.color) {
     case INKBAND_COLOR_GRAY:
-      SeparateRowAs<uint8_t, INKBAND_COLOR_GRAY>(t, samples, first, end, values);
+      SeparateRowAs<uint8_t, INKBAND_COLOR_GRAY>(t, samples, first, end, tones);
       return;
-    case INKBAND_COLOR_RGB: SeparateRowAs<uint8_t, INKBAND_COLOR_RGB>(t, samples, first, end, values); return;
-    default: SeparateRowAs<uint8_t, INKBAND_COLOR_CMYK>(t, samples, first, end, values); return;
+    case INKBAND_COLOR_RGB: SeparateRowAs<uint8_t, INKBAND_COLOR_RGB>(t, samples, first, end, tones); return;
+    default: SeparateRowAs<uint8_t, INKBAND_COLOR_CMYK>(t, samples, first, end, tones); return;
   }
 }
 

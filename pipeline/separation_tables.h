@@ -32,9 +32,11 @@ struct SeparationTables {
 bool BuildSeparation(const InkbandPageFormat &format, int16_t color, SeparationTables *tables);
 
 // Separates pixels first .. end - 1 of a row (samples as inkband_pipeline.h
-// describes them) into values[plane][x] for every input plane. Paper-white
-// pixels give 0 on every plane.
+// describes them) into the four channel tones tones[Channel][x], under-colour
+// removal and process black done: plane p's value at x is then
+// value[p][tones[channel[p]][x]]. Paper-white pixels give tone 0 on every
+// channel, and every table gives value 0 for tone 0.
 void SeparateRow(const SeparationTables &tables, const void *pixels, int16_t bitsPerSample, int32_t first,
-                 int32_t end, uint16_t *const *values);
+                 int32_t end, uint8_t *const *tones);
 
 }  // namespace inkband::pipeline
