@@ -167,6 +167,11 @@ class PngReader final : public ImageReader {
     const int inChannels = layout_.fileChannels;
     const int outChannels = info_.channels;
     const bool alpha = inChannels == 2 || inChannels == 4;
+    if (!alpha) {
+      std::memcpy(out, in,
+                  static_cast<size_t>(info_.width) * static_cast<size_t>(outChannels) * sizeof(Sample));
+      return;
+    }
     for (size_t x = 0; x < static_cast<size_t>(info_.width); ++x) {
       const Sample *pixel = in + x * static_cast<size_t>(inChannels);
       const uint32_t a = alpha ? pixel[outChannels] : full;

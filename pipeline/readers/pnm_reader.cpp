@@ -1,8 +1,10 @@
 // PBM, PGM, PPM (plain and raw) and PAM, several images a stream, one row at
 // a time: the row buffer is the only allocation, sized after the limits.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader_formats.h"
@@ -80,6 +82,13 @@ class PnmReader final : public ImageReader {
   bool Read(void *row, std::string *error) override {
     if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
     if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (direct_) {
+      // Raw samples at full scale without alpha are the row as it is.
+      if (!ReadFileRow(row, error)) return false;
+      if (info_.bits == 16) SwapToNative(static_cast<uint8_t *>(row), values_.size());
+      ++rowsRead_;
+      return true;
+    }
     const bool ok = plain_ ? ReadPlainRow(error) : ReadRawRow(error);
     if (!ok) return false;
     ConvertRow(row);
@@ -230,18 +239,31 @@ class PnmReader final : public ImageReader {
     // The file's row: samples of 1 or 2 bytes, or bits for a raw PBM.
     const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(depth);
     fileRowBytes_ = kind_ == 4 ? (static_cast<size_t>(width) + 7) / 8 : samples * (maxValue > 255 ? 2 : 1);
-    fileRow_.resize(fileRowBytes_);
+    direct_ = !plain_ && kind_ != 4 && !alpha && tuple_ != Tuple::kBlackAndWhite &&
+              (maxValue == 255 || maxValue == 65535);
+    fileRow_.resize(direct_ ? 0 : fileRowBytes_);
     values_.resize(samples);
     return true;
   }
 
-  bool ReadRawRow(std::string *error) {
-    const size_t got = ReadBytes(source_, fileRow_.data(), fileRowBytes_);
+  bool ReadFileRow(void *row, std::string *error) {
+    const size_t got = ReadBytes(source_, row, fileRowBytes_);
     if (got != fileRowBytes_) {
       return Fail(error, "the raster ends in row " + std::to_string(rowsRead_ + 1) + " of " +
                              std::to_string(info_.height) + " (" + std::to_string(got) + " of " +
                              std::to_string(fileRowBytes_) + " bytes)");
     }
+    return true;
+  }
+
+  // Big-endian 16-bit samples, in place, to the machine's order.
+  static void SwapToNative(uint8_t *bytes, size_t samples) {
+    if (std::endian::native == std::endian::big) return;
+    for (size_t i = 0; i < samples; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+  }
+
+  bool ReadRawRow(std::string *error) {
+    if (!ReadFileRow(fileRow_.data(), error)) return false;
     if (kind_ == 4) {
       for (size_t x = 0; x < values_.size(); ++x) values_[x] = (fileRow_[x / 8] >> (7 - x % 8)) & 1u;
     } else if (maxValue_ > 255) {
@@ -324,6 +346,7 @@ class PnmReader final : public ImageReader {
   bool failed_ = false;
   int kind_ = 0;  // 1 .. 7 of "P1" .. "P7"
   bool plain_ = false;
+  bool direct_ = false;  // rows are read straight into the caller's buffer
   Tuple tuple_ = Tuple::kGray;
   int depth_ = 1;  // samples a pixel in the file
   bool alpha_ = false;

@@ -99,49 +99,79 @@ bool StartResampler(RowResampler *resampler, int32_t inWidth, int32_t inHeight, 
   r.window = MaxTaps(r.rows);
   r.scaled.assign(
       static_cast<size_t>(r.window) * static_cast<size_t>(outWidth) * static_cast<size_t>(channels), 0);
+  r.sums.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(channels), 0);
   r.sourceRow.assign(static_cast<size_t>(inWidth) * static_cast<size_t>(channels), 0);
   return true;
 }
 
-void ScaleSourceRow(RowResampler &r, const void *source) {
-  const size_t channels = static_cast<size_t>(r.channels);
-  int32_t *out = r.scaled.data() +
-                 static_cast<size_t>(r.fetched % r.window) * static_cast<size_t>(r.outWidth) * channels;
-  const auto *wide = static_cast<const uint16_t *>(source);
-  const auto *narrow = static_cast<const uint8_t *>(source);
+namespace {
+
+// Horizontal pass: |sum of weights| stays under 1.25 (the cubic's lobes), so
+// a 16-bit sample times the weights fits 32 bits.
+template <typename Sample, size_t kChannels>
+void ScaleRow(const RowResampler &r, const Sample *in, int32_t *out) {
+  constexpr int32_t kRound = 1 << (kWeightBits - kScaledFraction - 1);
   for (size_t x = 0; x < static_cast<size_t>(r.outWidth); ++x) {
     const Taps &taps = r.columns[x];
-    for (size_t c = 0; c < channels; ++c) {
-      int64_t sum = 0;
-      size_t at = static_cast<size_t>(taps.first) * channels + c;
-      for (int32_t w : taps.weights) {
-        sum += int64_t{w} * (r.bits == 16 ? wide[at] : narrow[at]);
-        at += channels;
-      }
-      // Keep 4 fractional bits: samples * 16, rounded.
-      out[x * channels + c] = static_cast<int32_t>((sum + (1 << (kWeightBits - kScaledFraction - 1))) >>
-                                                   (kWeightBits - kScaledFraction));
+    const Sample *pixel = in + static_cast<size_t>(taps.first) * kChannels;
+    int32_t sums[kChannels];
+    for (size_t c = 0; c < kChannels; ++c) sums[c] = kRound;
+    for (int32_t w : taps.weights) {
+      for (size_t c = 0; c < kChannels; ++c) sums[c] += w * static_cast<int32_t>(pixel[c]);
+      pixel += kChannels;
     }
+    // Keep 4 fractional bits: samples * 16.
+    for (size_t c = 0; c < kChannels; ++c)
+      out[x * kChannels + c] = sums[c] >> (kWeightBits - kScaledFraction);
   }
 }
 
-void BlendWindow(const RowResampler &r, const Taps &taps, void *out) {
-  const size_t samples = static_cast<size_t>(r.outWidth) * static_cast<size_t>(r.channels);
-  const int64_t full = r.bits == 16 ? 65535 : 255;
+template <typename Sample>
+void ScaleRow(const RowResampler &r, const Sample *in, int32_t *out) {
+  switch (r.channels) {
+    case 1: ScaleRow<Sample, 1>(r, in, out); break;
+    case 3: ScaleRow<Sample, 3>(r, in, out); break;
+    default: ScaleRow<Sample, 4>(r, in, out); break;
+  }
+}
+
+// Vertical pass: 8-bit rows blend in 32 bits (5100 * 20480 at most), 16-bit
+// rows in 64.
+template <typename Sample, typename Sum>
+void BlendRows(RowResampler &r, const Taps &taps, Sample *out) {
   constexpr int kShift = kWeightBits + kScaledFraction;
-  for (size_t i = 0; i < samples; ++i) {
-    int64_t sum = 0;
-    for (size_t t = 0; t < taps.weights.size(); ++t) {
-      const size_t row = static_cast<size_t>((taps.first + static_cast<int32_t>(t)) % r.window);
-      sum += int64_t{taps.weights[t]} * r.scaled[row * samples + i];
-    }
-    // Rounded, then clamped: the cubic's lobes may overshoot.
-    const int64_t value = std::clamp<int64_t>((sum + (int64_t{1} << (kShift - 1))) >> kShift, 0, full);
-    if (r.bits == 16) {
-      static_cast<uint16_t *>(out)[i] = static_cast<uint16_t>(value);
-    } else {
-      static_cast<uint8_t *>(out)[i] = static_cast<uint8_t>(value);
-    }
+  constexpr Sum kFull = sizeof(Sample) == 2 ? 65535 : 255;
+  const size_t samples = static_cast<size_t>(r.outWidth) * static_cast<size_t>(r.channels);
+  Sum *sums = reinterpret_cast<Sum *>(r.sums.data());
+  std::fill_n(sums, samples, Sum{1} << (kShift - 1));
+  for (size_t t = 0; t < taps.weights.size(); ++t) {
+    const Sum weight = taps.weights[t];
+    const int32_t *row =
+        r.scaled.data() + static_cast<size_t>((taps.first + static_cast<int32_t>(t)) % r.window) * samples;
+    for (size_t i = 0; i < samples; ++i) sums[i] += weight * row[i];
+  }
+  // Clamped: the cubic's lobes may overshoot.
+  for (size_t i = 0; i < samples; ++i)
+    out[i] = static_cast<Sample>(std::clamp<Sum>(sums[i] >> kShift, 0, kFull));
+}
+
+}  // namespace
+
+void ScaleSourceRow(RowResampler &r, const void *source) {
+  int32_t *out = r.scaled.data() + static_cast<size_t>(r.fetched % r.window) *
+                                       static_cast<size_t>(r.outWidth) * static_cast<size_t>(r.channels);
+  if (r.bits == 16) {
+    ScaleRow(r, static_cast<const uint16_t *>(source), out);
+  } else {
+    ScaleRow(r, static_cast<const uint8_t *>(source), out);
+  }
+}
+
+void BlendWindow(RowResampler &r, const Taps &taps, void *out) {
+  if (r.bits == 16) {
+    BlendRows<uint16_t, int64_t>(r, taps, static_cast<uint16_t *>(out));
+  } else {
+    BlendRows<uint8_t, int32_t>(r, taps, static_cast<uint8_t *>(out));
   }
 }
 

@@ -35,6 +35,7 @@ struct RowResampler {
   std::vector<int32_t> scaled;      // window rows of outWidth * channels, sample * 16
   int32_t fetched = 0;              // source rows scaled so far
   int32_t produced = 0;             // output rows made so far
+  std::vector<int64_t> sums;        // one output row being blended
   std::vector<uint16_t> sourceRow;  // one source row widened to 16 bits
 };
 
@@ -53,7 +54,7 @@ bool ResampleNextRow(RowResampler &resampler, void *out, Fetch &&fetch, std::str
 
 // The parts ResampleNextRow is made of.
 void ScaleSourceRow(RowResampler &resampler, const void *source);
-void BlendWindow(const RowResampler &resampler, const Taps &taps, void *out);
+void BlendWindow(RowResampler &resampler, const Taps &taps, void *out);
 
 template <typename Fetch>
 bool ResampleNextRow(RowResampler &resampler, void *out, Fetch &&fetch, std::string *error) {
