@@ -1,9 +1,8 @@
-// Floyd-Steinberg error diffusion in integers: value units, a 16th of the
-// error per weight step, the rounding remainder kept in the 7/16 share so no
-// error is lost.
+// Floyd-Steinberg error diffusion in integers: each pixel's error in value
+// units is handed on as 7, 3, 5 and 1 sixteenths kept exactly (the rows hold
+// sixteenths), and rounded once to value units where it arrives.
 #include "error_diffusion.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -13,12 +12,14 @@ namespace inkband::pipeline {
 namespace {
 
 constexpr int kHalfStep = kLevelUnit / 2;
-constexpr int kSkip = 8;  // pixels of a white stretch passed over at once
+constexpr int kSkip = 8;         // pixels of a white stretch passed over at once
+constexpr int kSixteenths = 16;  // the error rows and shares hold 16 x value units
 
-// A pixel's error is at most about one level step either way (the level is
-// the nearest one, or the end of the range that the value, never 0 or full,
-// lies strictly inside), and the error reaching a pixel is a weighted mean of
-// such errors: int16_t holds it with room to spare.
+// A pixel's error is at most about one level step (256) either way: the
+// level is the nearest one, or the end of the range that the value, never 0
+// or full, lies strictly inside; and the error reaching a pixel is a weighted
+// mean of such errors. An error row entry holds at most 9/16 of three of
+// them in sixteenths, about 9 x 256 + rounding: int16_t holds it.
 
 // One plane's pass through a row.
 struct Chain {
@@ -29,7 +30,7 @@ struct Chain {
   int16_t *next;       // next[-1 .. width]
   int maxValue;
   int full;
-  int ahead;   // error for the next pixel of this row (7/16)
+  int ahead;   // error for the next pixel of this row: 7/16, in sixteenths
   int behind;  // the next row's error at the pixel just passed, still to get its 3/16
   int here;    // the next row's error at this pixel so far (1/16 of the one passed)
 };
@@ -54,7 +55,8 @@ void DiffuseSpan(PlaneRows *rows, int32_t first, int32_t end) {
   for (int32_t i = 0; i < count; ++i, x += kStep) {
     // Paper with no error in flight: pass eight pixels at once. Their levels
     // are 0, and the next row's error there stays 0 (errorNext is clear).
-    if (i + kSkip <= count) {
+    // Looked for every eighth pixel only, so that inked stretches pay little.
+    if ((i & (kSkip - 1)) == 0 && i + kSkip <= count) {
       bool blank = true;
       const int32_t low = kStep > 0 ? x : x - (kSkip - 1);
       for (int p = 0; p < kPlanes; ++p) {
@@ -72,21 +74,27 @@ void DiffuseSpan(PlaneRows *rows, int32_t first, int32_t end) {
     for (int p = 0; p < kPlanes; ++p) {
       Chain &c = chains[p];
       const int value = c.value[c.tones[x]];
-      const int sum = value + c.now[x] + c.ahead;
-      int level = std::clamp((sum + kHalfStep) >> 8, 0, c.maxValue);
-      int error = sum - level * kLevelUnit;
-      if (value == 0 || value == c.full) {  // paper and full ink stay as they are
+      int level;
+      int error;
+      // Paper and full ink stay as they are and pass no error on; one
+      // unsigned compare finds the values strictly between.
+      if (static_cast<unsigned>(value - 1) < static_cast<unsigned>(c.full - 1)) [[likely]] {
+        const int sum = value + ((c.now[x] + c.ahead + kSixteenths / 2) >> 4);
+        level = (sum + kHalfStep) >> 8;
+        if (static_cast<unsigned>(level) > static_cast<unsigned>(c.maxValue)) [[unlikely]] {
+          level = level < 0 ? 0 : c.maxValue;
+        }
+        error = sum - level * kLevelUnit;
+      } else {
         level = value == 0 ? 0 : c.maxValue;
         error = 0;
       }
       c.levels[x] = static_cast<uint8_t>(level);
-      const int one = error >> 4;          // floor(error / 16)
-      const int three = (error * 3) >> 4;  // floor(3 error / 16)
-      const int five = (error * 5) >> 4;
-      c.ahead = error - one - three - five;  // 7/16 and the remainders
-      c.next[x - kStep] = static_cast<int16_t>(c.behind + three);
-      c.behind = c.here + five;
-      c.here = one;
+      // Shares in sixteenths of a value unit, divided once where they arrive.
+      c.ahead = error * 7;
+      c.next[x - kStep] = static_cast<int16_t>(c.behind + error * 3);
+      c.behind = c.here + error * 5;
+      c.here = error;
     }
   }
   // The pixel after the last one passed, and the one past it.
