@@ -21,7 +21,8 @@ struct PlaneRows {
   uint8_t *levels;      // [width + 8]: halftoned level 0 .. maxValue; 0 outside levelsFirst .. levelsEnd - 1
                         // and past the width
   uint8_t *packed;      // [packedBytes]: the plane's bits as RasterPlane.data carries them
-  int16_t *errorNow;    // [width + 2]: diffusion error reaching this row, pixel x at x + 1
+  int16_t *errorNow;    // [width + 2]: diffusion error reaching this row, pixel x at x + 1, in
+                        // sixteenths of a value unit
   int16_t *errorNext;   // [width + 2]: error handed to the next row; all 0 between rows
   int32_t errorNowEnd;  // errorNow[0 .. errorNowEnd - 1] may be non-zero
   int32_t levelsFirst;

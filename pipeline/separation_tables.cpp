@@ -3,7 +3,6 @@
 #include "separation_tables.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "inkband_pipeline.h"
@@ -48,8 +47,12 @@ double DarkPart(double amount) {
   return std::max(0.0, (amount - kLightInkDensity) / (1.0 - kLightInkDensity));
 }
 
+// Nearest whole number of a value >= 0 (no libm: the archive links from C
+// with libc alone).
+int Round(double value) { return static_cast<int>(value + 0.5); }
+
 uint16_t ToValue(double amount, int maxValue) {
-  return static_cast<uint16_t>(std::lround(std::clamp(amount, 0.0, 1.0) * maxValue * kLevelUnit));
+  return static_cast<uint16_t>(Round(std::clamp(amount, 0.0, 1.0) * maxValue * kLevelUnit));
 }
 
 // Rows with 16-bit samples keep their high byte: 257 x t becomes t exactly,
@@ -186,7 +189,7 @@ bool BuildSeparation(const InkbandPageFormat &format, int16_t color, SeparationT
     for (int tone = 0; tone < kTones; ++tone) {
       const double amount = tone / static_cast<double>(kMaxTone);
       const double part = light[kBlack] >= 0 ? DarkPart(amount) : amount;
-      t->processBlackTone[tone] = static_cast<uint8_t>(std::lround(part * kMaxTone));
+      t->processBlackTone[tone] = static_cast<uint8_t>(Round(part * kMaxTone));
     }
   }
   return true;
