@@ -75,6 +75,15 @@ bool PlacePage(const ImageInfo &image, const PlacementOptions &options, PageInfo
     page->imageLeft = (page->width - page->imageWidth) / 2;
     page->imageTop = (page->height - page->imageHeight) / 2;
   }
+  // The scaled image's rows and columns are worked out whole even where the
+  // page cuts them off: they are held to a raster line's width and a page's
+  // rows too.
+  if (page->imageWidth > kMaxLineDots || page->imageHeight > kMaxPageRows) {
+    *error = "the image would be scaled to " + std::to_string(page->imageWidth) + " x " +
+             std::to_string(page->imageHeight) + " dots; the limit is " + std::to_string(kMaxLineDots) +
+             " x " + std::to_string(kMaxPageRows);
+    return false;
+  }
   if (page->width > kMaxLineDots) {
     *error = "the page would be " + std::to_string(page->width) + " dots wide; a raster line holds at most " +
              std::to_string(kMaxLineDots);

@@ -37,36 +37,45 @@ std::vector<int32_t> Quantise(const std::vector<double> &weights) {
 
 }  // namespace
 
+Taps ComputeTap(int32_t in, int32_t out, int32_t o) {
+  const double scale = static_cast<double>(out) / in;
+  std::vector<double> weights;
+  int32_t first = 0;
+  if (scale >= 1) {
+    // Enlarging: the cubic around the output pixel's centre in the source.
+    const double centre = (o + 0.5) / scale - 0.5;
+    const int32_t base = static_cast<int32_t>(std::floor(centre));
+    first = std::clamp(base - 1, 0, in - 1);
+    const int32_t last = std::clamp(base + 2, 0, in - 1);
+    weights.assign(static_cast<size_t>(last - first + 1), 0.0);
+    for (int32_t i = base - 1; i <= base + 2; ++i) {
+      weights[static_cast<size_t>(std::clamp(i, 0, in - 1) - first)] += CatmullRom(centre - i);
+    }
+  } else {
+    // Shrinking: each source pixel weighs by how much of it the output pixel
+    // covers.
+    const double start = o / scale;
+    const double end = (o + 1) / scale;
+    first = std::min(static_cast<int32_t>(std::floor(start)), in - 1);
+    const int32_t last = std::min(static_cast<int32_t>(std::ceil(end)) - 1, in - 1);
+    for (int32_t i = first; i <= last; ++i) {
+      weights.push_back(std::max(0.0, std::min<double>(end, i + 1) - std::max<double>(start, i)));
+    }
+  }
+  return Taps{first, Quantise(weights)};
+}
+
 std::vector<Taps> ComputeTaps(int32_t in, int32_t out) {
   std::vector<Taps> taps(static_cast<size_t>(out));
-  const double scale = static_cast<double>(out) / in;
-  for (int32_t o = 0; o < out; ++o) {
-    std::vector<double> weights;
-    int32_t first = 0;
-    if (scale >= 1) {
-      // Enlarging: the cubic around the output pixel's centre in the source.
-      const double centre = (o + 0.5) / scale - 0.5;
-      const int32_t base = static_cast<int32_t>(std::floor(centre));
-      first = std::clamp(base - 1, 0, in - 1);
-      const int32_t last = std::clamp(base + 2, 0, in - 1);
-      weights.assign(static_cast<size_t>(last - first + 1), 0.0);
-      for (int32_t i = base - 1; i <= base + 2; ++i) {
-        weights[static_cast<size_t>(std::clamp(i, 0, in - 1) - first)] += CatmullRom(centre - i);
-      }
-    } else {
-      // Shrinking: each source pixel weighs by how much of it the output
-      // pixel covers.
-      const double start = o / scale;
-      const double end = (o + 1) / scale;
-      first = std::min(static_cast<int32_t>(std::floor(start)), in - 1);
-      const int32_t last = std::min(static_cast<int32_t>(std::ceil(end)) - 1, in - 1);
-      for (int32_t i = first; i <= last; ++i) {
-        weights.push_back(std::max(0.0, std::min<double>(end, i + 1) - std::max<double>(start, i)));
-      }
-    }
-    taps[static_cast<size_t>(o)] = Taps{first, Quantise(weights)};
-  }
+  for (int32_t o = 0; o < out; ++o) taps[static_cast<size_t>(o)] = ComputeTap(in, out, o);
   return taps;
+}
+
+int32_t WindowRows(int32_t in, int32_t out) {
+  // Enlarging: the cubic's four taps. Shrinking: an output pixel covers
+  // in / out source pixels, touching at most one more.
+  const int64_t most = out >= in ? 4 : (int64_t{in} + out - 1) / out + 1;
+  return static_cast<int32_t>(std::min<int64_t>(most, in));
 }
 
 int32_t MaxTaps(const std::vector<Taps> &taps) {
@@ -95,8 +104,7 @@ bool StartResampler(RowResampler *resampler, int32_t inWidth, int32_t inHeight, 
   r.channels = channels;
   r.bits = bits;
   r.columns = ComputeTaps(inWidth, outWidth);
-  r.rows = ComputeTaps(inHeight, outHeight);
-  r.window = MaxTaps(r.rows);
+  r.window = WindowRows(inHeight, outHeight);
   r.scaled.assign(
       static_cast<size_t>(r.window) * static_cast<size_t>(outWidth) * static_cast<size_t>(channels), 0);
   r.sums.assign(static_cast<size_t>(outWidth) * static_cast<size_t>(channels), 0);

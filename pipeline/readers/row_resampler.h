@@ -19,8 +19,14 @@ struct Taps {
   std::vector<int32_t> weights;  // one a source pixel from `first`; sum 1 << kWeightBits
 };
 
-// Taps of every output coordinate of an axis scaled from `in` to `out`.
+// Taps of output coordinate `o` of an axis scaled from `in` to `out`, and of
+// every output coordinate.
+Taps ComputeTap(int32_t in, int32_t out, int32_t o);
 std::vector<Taps> ComputeTaps(int32_t in, int32_t out);
+
+// Source rows the window keeps for an axis scaled from `in` to `out`: at
+// least the taps of any output row.
+int32_t WindowRows(int32_t in, int32_t out);
 
 // Most source rows (or pixels) one output row needs: the window size.
 int32_t MaxTaps(const std::vector<Taps> &taps);
@@ -30,7 +36,7 @@ struct RowResampler {
   int channels = 1;
   int bits = 8;
   std::vector<Taps> columns;        // outWidth entries
-  std::vector<Taps> rows;           // outHeight entries
+  Taps rowTaps;                     // the next output row's, worked out row by row
   int32_t window = 0;               // source rows kept
   std::vector<int32_t> scaled;      // window rows of outWidth * channels, sample * 16
   int32_t fetched = 0;              // source rows scaled so far
@@ -58,7 +64,8 @@ void BlendWindow(RowResampler &resampler, const Taps &taps, void *out);
 
 template <typename Fetch>
 bool ResampleNextRow(RowResampler &resampler, void *out, Fetch &&fetch, std::string *error) {
-  const Taps &taps = resampler.rows[static_cast<size_t>(resampler.produced)];
+  resampler.rowTaps = ComputeTap(resampler.inHeight, resampler.outHeight, resampler.produced);
+  const Taps &taps = resampler.rowTaps;
   const int32_t last = taps.first + static_cast<int32_t>(taps.weights.size()) - 1;
   while (resampler.fetched <= last) {
     if (!fetch(resampler.sourceRow.data(), error)) return false;

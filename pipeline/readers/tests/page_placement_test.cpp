@@ -133,11 +133,31 @@ TEST(PagePlacement, LineWidthAndResolutionBounds) {
   std::string error;
   EXPECT_TRUE(PlacePage(Image(32767, 1), options, &page, &error));
   EXPECT_FALSE(PlacePage(Image(32768, 1), options, &page, &error));
-  EXPECT_NE(error.find("32768 dots wide; a raster line holds at most 32767"), std::string::npos) << error;
+  EXPECT_NE(error.find("scaled to 32768 x 1 dots; the limit is 32767 x 16777216"), std::string::npos)
+      << error;
+  PlacementOptions fine;  // A3 at 10000 dpi: 29100 hundredths of a millimetre across
+  fine.page = FindMediaSize("a3");
+  fine.printerXDpi = fine.printerYDpi = 10000;
+  EXPECT_FALSE(PlacePage(Image(1, 1), fine, &page, &error));
+  EXPECT_NE(error.find("the page would be 114566 dots wide; a raster line holds at most 32767"),
+            std::string::npos)
+      << error;
   options.imageXDpi = options.imageYDpi = 300;  // each pixel two dots
   EXPECT_FALSE(PlacePage(Image(16384, 1), options, &page, &error));
   EXPECT_TRUE(PlacePage(Image(16383, 1), options, &page, &error));
   EXPECT_EQ(page.width, 32766);
+  // On a page the image may reach past it, but is scaled to one line at most.
+  options.page = FindMediaSize("a4");
+  EXPECT_TRUE(PlacePage(Image(32767, 2), PlacementOptions{.page = options.page}, &page, &error)) << error;
+  EXPECT_FALSE(PlacePage(Image(32768, 2), PlacementOptions{.page = options.page}, &page, &error));
+  EXPECT_FALSE(PlacePage(Image(16384, 2), options, &page, &error));
+  EXPECT_NE(error.find("scaled to 32768 x 4 dots; the limit is 32767 x 16777216"), std::string::npos)
+      << error;
+  EXPECT_TRUE(PlacePage(Image(16383, 2), options, &page, &error)) << error;
+  options.imageYDpi = 600.0 / 1024;  // each row 1024 rows
+  EXPECT_TRUE(PlacePage(Image(2, 16384), options, &page, &error)) << error;
+  EXPECT_FALSE(PlacePage(Image(2, 16385), options, &page, &error));
+  options = PlacementOptions{};
 
   // The file's own resolution must be 1 to 10000 dpi when it is used.
   PlacementOptions own;

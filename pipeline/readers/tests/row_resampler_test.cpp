@@ -18,6 +18,7 @@ TEST(RowResampler, TapsStayInsideTheSourceAndSumToOne) {
     SCOPED_TRACE(std::to_string(in) + " to " + std::to_string(out));
     const std::vector<Taps> taps = ComputeTaps(in, out);
     ASSERT_EQ(taps.size(), static_cast<size_t>(out));
+    EXPECT_LE(MaxTaps(taps), WindowRows(in, out));
     int32_t previousFirst = 0;
     for (const Taps &t : taps) {
       ASSERT_GE(t.first, previousFirst);  // the window only moves forward
