@@ -148,6 +148,27 @@ TEST_P(HalftoneTest, WhiteStaysWhiteAndFullStaysFull) {
   EXPECT_EQ(Convert(faint, 0), afterWhite);
 }
 
+// A tint prints the same levels whether paper or full ink lies beside it:
+// full ink passes no error on, and the threshold array stays anchored to
+// the pixel position, not to where the row's ink begins.
+TEST_P(HalftoneTest, FullInkBesideTintChangesNothing) {
+  constexpr int32_t kWidth = 160, kRows = 32;
+  std::vector<uint8_t> alone(kWidth, 255), beside(kWidth, 255);
+  for (int32_t x = 72; x < 136; ++x) alone[x] = beside[x] = 150;
+  for (int32_t x = 36; x < 72; ++x) beside[x] = 0;  // full ink; the row's ink now starts at pixel 36
+  auto tint = [&](const std::vector<uint8_t> &row) {
+    std::vector<uint8_t> levels;
+    EXPECT_EQ(inkband_pipeline_start_page(pipeline_), INKBAND_PIPELINE_OK);
+    for (int32_t y = 0; y < kRows; ++y) {
+      const std::vector<uint8_t> all = Convert(row, y);
+      levels.insert(levels.end(), all.begin() + 72, all.begin() + 136);
+    }
+    return levels;
+  };
+  Make(kWidth);
+  EXPECT_EQ(tint(beside), tint(alone));
+}
+
 // The same rows give the same levels: in a second pipeline, and in the same
 // pipeline once start_page has reset it.
 TEST_P(HalftoneTest, SameInputSameLevels) {
