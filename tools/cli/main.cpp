@@ -2,7 +2,7 @@
 // and lists, checks and previews any stream.
 //
 //   inkband [demo]                      the built-in sample page
-//   inkband encode INPUT... -o OUT.prn  one page per image
+//   inkband encode INPUT... -o OUT.prn  one page per image, read as a stream
 //   inkband inspect STREAM              listing, summary, previews
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -19,13 +19,16 @@
 #include <vector>
 
 #include "decoder/stream_decoder.h"
-#include "image_input.h"
+#include "encode_command.h"
 #include "inkband.h"
+#include "inkband_pipeline.h"
+#include "media_sizes.h"
 #include "option_guide.h"
 #include "output_file.h"
 #include "page_driver.h"
 #include "preview.h"
 #include "print_setup.h"
+#include "row_printing.h"
 #include "sample_page.h"
 #include "stream_listing.h"
 
@@ -48,7 +51,7 @@ struct CommonOptions {
   bool PrintOptionsGiven() const {
     return std::ranges::any_of(printOptions, [](const CLI::Option *option) { return option->count() > 0; });
   }
-  Dither DitherKind() const { return dither == "ordered" ? Dither::kOrdered : Dither::kDiffusion; }
+  int DitherKind() const { return dither == "ordered" ? INKBAND_DITHER_ORDERED : INKBAND_DITHER_DIFFUSION; }
 };
 
 // Accepts an option value only from `values`; the message lists them.
@@ -130,55 +133,6 @@ std::string InkSetGuide() {
 std::string DescribeJob(const PrintSetup &setup) {
   return DescribeQuality(setup.options.quality) + ", " + DescribeMedia(setup.options.media) + ", " +
          DescribeSetup(setup);
-}
-
-// ---- encode ---------------------------------------------------------------
-
-int RunEncode(const std::vector<std::string> &inputs, const std::string &output,
-              const CommonOptions &options) {
-  if (std::ranges::count(inputs, std::string("-")) > 1)
-    return Report("-", "standard input can be read only once");
-  // Every input is opened and every header checked before anything is written.
-  std::vector<ImageInput> sources(inputs.size());
-  int lineWidth = 0;
-  std::string error;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!OpenImageInput(inputs[i], &sources[i], &error)) return Report(inputs[i], error);
-    for (const ImageHeader &header : sources[i].images) lineWidth = std::max(lineWidth, header.width);
-  }
-
-  OutputFile file;
-  if (!OpenOutput(output, &file, &error)) return Report(output, error);
-  Job job;
-  const auto sink = [&file](std::span<const uint8_t> piece, std::string *cause) {
-    return WriteOutput(&file, piece, cause);
-  };
-  if (!StartJob(&job, options.print, lineWidth, sink, &error)) return Report("", error);
-
-  // Into a file nothing appears unless every page is printed. Into a device,
-  // a FIFO or standard output every page goes out when it is finished, and
-  // a fault ends the page it struck, so that the stream still decodes.
-  const auto fail = [&](const std::string &subject, const std::string &cause) {
-    if (WritesInPlace(file)) {
-      std::string ignored;
-      if (EndPage(&job, &ignored)) FlushOutput(&file, &ignored);
-    }
-    return Report(subject, cause);
-  };
-  for (ImageInput &source : sources) {
-    for (size_t index = 0; index < source.images.size(); ++index) {
-      const std::string where = source.images.size() > 1 ? "image " + std::to_string(index + 1) + ": " : "";
-      Image image;
-      if (!ReadImage(&source, index, &image, &error)) return fail(source.name, error);
-      if (!PrintPage(&job, image, options.DitherKind(), {}, &error)) return fail(source.name, where + error);
-      if (WritesInPlace(file) && !FlushOutput(&file, &error)) return fail(output, error);
-    }
-  }
-  if (!CommitOutput(&file, &error)) return Report(output, error);
-  std::ostream &log = output == "-" ? std::cerr : std::cout;
-  log << "inkband: wrote " << (output == "-" ? "standard output" : output) << ": " << job.pages
-      << (job.pages == 1 ? " page, " : " pages, ") << DescribeJob(job.setup) << "\n";
-  return 0;
 }
 
 // ---- inspect --------------------------------------------------------------
@@ -288,7 +242,7 @@ int RunDemo(const CommonOptions &options) {
   constexpr const char *kStreamFile = "sample.prn";
   constexpr const char *kPreviewFile = "sample.png";
   std::string error;
-  const Image page = MakeSamplePage();
+  const MemoryImage page = MakeSamplePage();
   std::vector<uint8_t> stream;
   if (!PrintImages({page}, options.print, options.DitherKind(), &stream, &error)) {
     return Report("sample page", error);
@@ -302,10 +256,11 @@ int RunDemo(const CommonOptions &options) {
   if (!result.ok() || result.pages.size() != 1) {
     return Report(kStreamFile, "the decoder refuses the stream: " + FaultText(result.fault));
   }
-  if (!WritePng(kPreviewFile, RenderPreview(result.pages[0], setup, page.width, page.height), &error)) {
+  if (!WritePng(kPreviewFile, RenderPreview(result.pages[0], setup, page.format.width, page.format.height),
+                &error)) {
     return Report(kPreviewFile, error);
   }
-  std::cout << "inkband: sample page of " << page.width << " x " << page.height << " pixels, "
+  std::cout << "inkband: sample page of " << page.format.width << " x " << page.format.height << " pixels, "
             << DescribeJob(setup) << ", " << BandHeightText(result.pages[0].bandHeight) << "\n"
             << "wrote " << kStreamFile << " (" << stream.size() << " bytes of printer commands) and "
             << kPreviewFile << " (its preview, decoded from the stream)\n";
@@ -327,14 +282,37 @@ int Run(int argc, char **argv) {
   AddPrintOptions(demo, &demoOptions, true);
 
   CommonOptions encodeOptions;
+  EncodeOptions encodeSettings;
+  bool quiet = false;
   std::vector<std::string> inputs;
   std::string output;
   CLI::App *encode = app.add_subcommand(
       "encode",
-      "Print images (PNG; PBM, PGM, PPM, PAM incl. TUPLTYPE CMYK; '-' for standard input), one page each");
+      "Print images, one page each, read as streams: PNG, JPEG, PBM/PGM/PPM/PAM (several a stream), CUPS "
+      "and PWG raster (every page); gray, RGB or CMYK, 8 or 16 bits; '-' for standard input");
   encode->add_option("inputs", inputs, "Image files")->required();
-  encode->add_option("-o,--output", output, "Printer stream to write ('-': standard output)")->required();
+  encode
+      ->add_option("-o,--output", output,
+                   "Printer stream to write ('-': standard output). A file appears whole or not at all; a "
+                   "device, a FIFO or standard output gets each page when it is finished")
+      ->required();
   AddPrintOptions(encode, &encodeOptions, true);
+  std::string pageNames;
+  for (const MediaSize &size : MediaSizes())
+    pageNames += (pageNames.empty() ? "" : ", ") + std::string(size.name);
+  encode
+      ->add_option("--page", encodeSettings.page,
+                   "Page size (" + pageNames +
+                       "): the lines span its printable width. Without it an image prints one pixel a dot, "
+                       "and the job's lines are made as wide as the printer takes (32767 pixels), since "
+                       "later images of a stream are not known in advance")
+      ->check([](const std::string &name) {
+        return FindMediaSize(name) != nullptr ? std::string() : "'" + name + "' is not a page size";
+      });
+  encode->add_flag("--fit", encodeSettings.fit,
+                   "Scale each image to the page's printable area (needs --page)");
+  encode->add_flag("--center", encodeSettings.center, "Center each image on the page (needs --page)");
+  encode->add_flag("-q,--quiet", quiet, "No progress line on standard error");
 
   CommonOptions inspectOptions;
   InspectOptions inspect;
@@ -367,7 +345,16 @@ int Run(int argc, char **argv) {
     std::cerr << "inkband: " << fault.what() << " (see inkband --help)\n";
     return kUsageError;
   }
-  if (*encode) return RunEncode(inputs, output, encodeOptions);
+  if (*encode) {
+    if ((encodeSettings.fit || encodeSettings.center) && encodeSettings.page.empty()) {
+      std::cerr << "inkband: --fit and --center need --page (see inkband --help)\n";
+      return kUsageError;
+    }
+    encodeSettings.print = encodeOptions.print;
+    encodeSettings.dither = encodeOptions.DitherKind();
+    encodeSettings.progress = !quiet;
+    return RunEncode(inputs, output, encodeSettings);
+  }
   if (*inspectCommand) return RunInspect(inspect, inspectOptions);
   return RunDemo(demoOptions);
 }

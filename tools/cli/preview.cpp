@@ -12,11 +12,13 @@
 #include "lines/eight_plane_split.h"
 #include "output_file.h"
 #include "pixel_packing.h"
-#include "separation.h"
 #include "setup/ink_selection.h"
 #include "stream_listing.h"
 
 namespace inkband::cli {
+
+// Density of a light ink at full strength, against its dark ink.
+constexpr float kLightInkDensity = 1.0f / 3.0f;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,9 +21,10 @@
 #include <vector>
 
 #include "decoder/stream_decoder.h"
-#include "image_input.h"
+#include "image_reader.h"
 #include "inkband.h"
 #include "page_driver.h"
+#include "row_printing.h"
 #include "sample_page.h"
 
 namespace inkband::cli {
@@ -45,10 +47,22 @@ void WriteText(const fs::path &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh, empty working directory for one test.
+// A fresh, empty working directory for one test, of this process alone (other
+// builds' runs of these tests may share the temporary directory).
+// They are removed when the tests end.
+struct WorkDirs {
+  std::vector<fs::path> made;
+  ~WorkDirs() {
+    std::error_code ignored;
+    for (const fs::path &dir : made) fs::remove_all(dir, ignored);
+  }
+} workDirs;
+
 fs::path WorkDir(const std::string &name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("inkband_cli_" + name);
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("inkband_cli_" + std::to_string(getpid()) + "_" + name);
   fs::remove_all(dir);
+  workDirs.made.push_back(dir);
   fs::create_directories(dir);
   return dir;
 }
@@ -65,6 +79,25 @@ Result RunTool(const fs::path &dir, const std::string &arguments) {
   fs::remove(dir / ".stdout");
   fs::remove(dir / ".stderr");
   return result;
+}
+
+// A picture the tool drew, read back with the image readers.
+struct Picture {
+  readers::ImageInfo info;
+  std::vector<uint8_t> samples;  // 8-bit, rows from the top
+};
+
+bool ReadPicture(const fs::path &path, Picture *picture, std::string *error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  const auto reader = readers::OpenImageReader(file.get(), path.string(), readers::ReaderLimits{}, error);
+  if (!reader || !readers::NextImage(*reader, &picture->info, error) || picture->info.bits != 8) return false;
+  const size_t rowBytes = readers::RowBytes(picture->info);
+  picture->samples.resize(rowBytes * picture->info.height);
+  for (int32_t y = 0; y < picture->info.height; ++y) {
+    if (!readers::ReadRow(*reader, &picture->samples[rowBytes * y], error)) return false;
+  }
+  return true;
 }
 
 std::set<std::string> FilesIn(const fs::path &dir) {
@@ -117,19 +150,17 @@ TEST(CommandLine, NoArgumentsPrintsTheSamplePageAndItsPreview) {
 
   // The preview is the sample page: blank stretches white, the ramps'
   // full ends inked in their colours, the landscape inked.
-  std::vector<Image> preview;
+  Picture picture;
   std::string error;
-  ASSERT_TRUE(ReadAllImages((dir / "sample.png").string(), &preview, &error)) << error;
-  ASSERT_EQ(preview.size(), 1u);
-  const Image &picture = preview[0];
-  ASSERT_EQ(picture.model, ColorModel::kRgb);
-  ASSERT_EQ(picture.width, kSampleWidth);
-  ASSERT_EQ(picture.height, kSampleHeight);
+  ASSERT_TRUE(ReadPicture(dir / "sample.png", &picture, &error)) << error;
+  ASSERT_EQ(picture.info.channels, 3);
+  ASSERT_EQ(picture.info.width, kSampleWidth);
+  ASSERT_EQ(picture.info.height, kSampleHeight);
   const auto average = [&](int x0, int y0, int size, int channel) {
     double sum = 0;
     for (int y = y0; y < y0 + size; ++y) {
       for (int x = x0; x < x0 + size; ++x)
-        sum += picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3 + channel];
+        sum += picture.samples[(static_cast<size_t>(y) * picture.info.width + x) * 3 + channel];
     }
     return sum / (size * size);
   };
@@ -177,11 +208,11 @@ TEST(CommandLine, EncodesFilesAndStandardInputThenInspectsAndDraws) {
   EXPECT_TRUE(planes.contains("page1-1-M.png")) << "red prints magenta";
   EXPECT_TRUE(planes.contains("page3-0-K.png")) << "gray prints K alone";
 
-  std::vector<Image> first;
+  Picture first;
   std::string error;
-  ASSERT_TRUE(ReadAllImages((dir / "preview-1.png").string(), &first, &error)) << error;
-  EXPECT_EQ(first[0].width, 40);
-  EXPECT_EQ(first[0].height, 32) << "two bands of 16 lines";
+  ASSERT_TRUE(ReadPicture(dir / "preview-1.png", &first, &error)) << error;
+  EXPECT_EQ(first.info.width, 40);
+  EXPECT_EQ(first.info.height, 32) << "two bands of 16 lines";
 }
 
 TEST(CommandLine, EncodeFailuresNameTheFileAndLeaveNoOutput) {
@@ -192,8 +223,9 @@ TEST(CommandLine, EncodeFailuresNameTheFileAndLeaveNoOutput) {
   };
   const Case cases[] = {
       {"missing input", "encode good.pgm missing.png -o out.prn", "inkband: missing.png: cannot open"},
-      {"not an image", "encode notes.txt -o out.prn", "inkband: notes.txt: unsupported image format"},
-      {"second image cut", "encode cut.pgm -o out.prn", "inkband: cut.pgm: image 2: the raster ends after"},
+      {"not an image", "encode notes.txt -o out.prn", "inkband: notes.txt: not an image this reader knows"},
+      {"second image cut", "encode cut.pgm -o out.prn",
+       "inkband: cut.pgm: image 2: the raster ends in row 1 of 4"},
       {"no ink set", "encode good.pgm -o out.prn --quality 20", "quality 20 on media 0 names no ink set"},
       {"refused in mid-page", "encode wide.pgm -o out.prn",
        "inkband: wide.pgm: the library refused raster line"},
@@ -223,12 +255,10 @@ TEST(CommandLine, InspectRefusesMalformedStreamsWithTheDecodersMessage) {
   const fs::path dir = WorkDir("inspect");
   std::vector<uint8_t> stream;
   std::string error;
-  Image page;
-  page.width = 16;
-  page.height = 16;
-  page.model = ColorModel::kGray;
+  MemoryImage page;
+  page.format = {16, 16, 1, 8};
   page.samples.assign(16 * 16, 0);
-  ASSERT_TRUE(PrintImages({page}, PrintOptions{}, Dither::kDiffusion, &stream, &error)) << error;
+  ASSERT_TRUE(PrintImages({page}, PrintOptions{}, INKBAND_DITHER_DIFFUSION, &stream, &error)) << error;
   WriteText(dir / "cut.prn", std::string(stream.begin(), stream.begin() + 30));
   std::string corrupt(stream.begin(), stream.end());
   corrupt[13] = 'x';  // the '(' of the plane-list command after the set-up pair
@@ -325,7 +355,8 @@ TEST(OutputTargets, AFaultOnALaterPageEndsAStreamCleanly) {
   const tools::DecodeResult decoded =
       tools::DecodeStream(std::vector<uint8_t>(result.out.begin(), result.out.end()));
   EXPECT_TRUE(decoded.ok()) << decoded.fault.message;
-  EXPECT_EQ(decoded.pages.size(), 2u) << "the good page and the ended one";
+  ASSERT_EQ(decoded.pages.size(), 2u) << "the good page and the ended one";
+  EXPECT_EQ(decoded.pages[1].bandsSent, 1) << "the lines before the fault, sent by the page end";
 }
 
 // Every checked option at the edges of its accepted set: refused values exit
