@@ -6,6 +6,7 @@
 namespace inkband::pipeline {
 
 struct PlaneRows;
+struct ErrorRows;
 
 // Levels of pixels first .. end - 1 of page row `row` (even rows left to
 // right, odd rows right to left) for planes rows[0 .. planes - 1] from their
@@ -14,10 +15,16 @@ struct PlaneRows;
 // 0 and one of maxValue x kLevelUnit the top level whatever error reaches
 // it, and neither passes error on, so blank paper stays blank. The planes go
 // through the row together, so that their error chains overlap in time.
-// Leaves errorNext clear and errorNow holding the next row's error.
-void DiffuseRow(PlaneRows *rows, int planes, int32_t first, int32_t end, uint32_t row);
+// Leaves error->next clear and error->now holding the next row's error.
+void DiffuseRow(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, int32_t end, uint32_t row);
+
+// The same, one plane after another in plain integers: the definition that
+// the vector form must match (the tests compare them), and the form for
+// compilers without GCC's vector extensions.
+void DiffuseRowPortable(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, int32_t end,
+                        uint32_t row);
 
 // Drops the error of the row to come, as a white row does.
-void ClearError(PlaneRows *rows);
+void ClearError(ErrorRows *error);
 
 }  // namespace inkband::pipeline

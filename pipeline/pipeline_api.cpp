@@ -26,11 +26,15 @@ size_t ToneRowBytes(int32_t width) { return Aligned(static_cast<size_t>(width) +
 
 // Bytes of one plane's rows in the block; the levels row keeps eight zero
 // levels past the width for the packing's whole-word loads.
-size_t PlaneBlockBytes(int32_t width, int bits, bool diffusion) {
+size_t PlaneBlockBytes(int32_t width, int bits) {
   const size_t levels = Aligned(static_cast<size_t>(width) + 8);
   const size_t packed = Aligned(static_cast<size_t>(width) * static_cast<size_t>(bits) / 8 + 1);
-  const size_t error = diffusion ? 2 * Aligned(sizeof(int16_t) * (static_cast<size_t>(width) + 2)) : 0;
-  return levels + packed + error;
+  return levels + packed;
+}
+
+// Bytes of one of the two interleaved error rows of error diffusion.
+size_t ErrorRowBytes(int32_t width) {
+  return Aligned(sizeof(int16_t) * inkband::pipeline::kErrorLanes * (static_cast<size_t>(width) + 2));
 }
 
 bool SettingsAreValid(const InkbandPipelineSettings &s) {
@@ -61,10 +65,10 @@ void ClearLevelsOutside(PlaneRows *rows, int32_t first, int32_t end) {
   rows->levelsEnd = end;
 }
 
-// A white row for one plane: no levels, and no error for the next row.
-void ClearPlaneRow(PlaneRows *rows, bool diffusion) {
-  ClearLevelsOutside(rows, 0, 0);
-  if (diffusion) inkband::pipeline::ClearError(rows);
+// A white row: no levels, and no error for the next row.
+void ClearRow(InkbandPipeline *p) {
+  for (int plane = 0; plane < p->planes; ++plane) ClearLevelsOutside(&p->rows[plane], 0, 0);
+  if (p->dither == INKBAND_DITHER_DIFFUSION) inkband::pipeline::ClearError(&p->error);
 }
 
 void FillBlankLine(const InkbandPipeline &p, int32_t lineNumber, RasterLine *line) {
@@ -95,10 +99,10 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
     return INKBAND_PIPELINE_BAD_ARGUMENT;
   }
   const bool diffusion = p->dither == INKBAND_DITHER_DIFFUSION;
-  size_t total = inkband::pipeline::kChannels * ToneRowBytes(p->width);
-  for (int plane = 0; plane < p->planes; ++plane) {
-    total += PlaneBlockBytes(p->width, p->format.input[plane].bits, diffusion);
-  }
+  size_t total =
+      inkband::pipeline::kChannels * ToneRowBytes(p->width) + (diffusion ? 2 * ErrorRowBytes(p->width) : 0);
+  for (int plane = 0; plane < p->planes; ++plane)
+    total += PlaneBlockBytes(p->width, p->format.input[plane].bits);
   // Zeroed: the rows start blank and the error rows clear.
   auto *block = static_cast<uint8_t *>(std::calloc(1, total));
   if (block == nullptr) {
@@ -123,12 +127,12 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
     rows.packed = block;
     rows.packedBytes = static_cast<int32_t>(width * static_cast<size_t>(rows.bits) / 8 + 1);
     block += Aligned(static_cast<size_t>(rows.packedBytes));
-    if (diffusion) {
-      rows.errorNow = reinterpret_cast<int16_t *>(block);
-      block += Aligned(sizeof(int16_t) * (width + 2));
-      rows.errorNext = reinterpret_cast<int16_t *>(block);
-      block += Aligned(sizeof(int16_t) * (width + 2));
-    }
+  }
+  if (diffusion) {
+    p->error.now = reinterpret_cast<int16_t *>(block);
+    block += ErrorRowBytes(p->width);
+    p->error.next = reinterpret_cast<int16_t *>(block);
+    block += ErrorRowBytes(p->width);
   }
   *out = p;
   return INKBAND_PIPELINE_OK;
@@ -137,17 +141,13 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
 extern "C" int inkband_pipeline_start_page(InkbandPipeline *p) {
   if (p == nullptr) return INKBAND_PIPELINE_BAD_ARGUMENT;
   p->row = 0;
-  for (int plane = 0; plane < p->planes; ++plane) {
-    ClearPlaneRow(&p->rows[plane], p->dither == INKBAND_DITHER_DIFFUSION);
-  }
+  ClearRow(p);
   return INKBAND_PIPELINE_OK;
 }
 
 extern "C" int inkband_pipeline_blank_line(InkbandPipeline *p, int32_t lineNumber, RasterLine *line) {
   if (p == nullptr || line == nullptr) return INKBAND_PIPELINE_BAD_ARGUMENT;
-  for (int plane = 0; plane < p->planes; ++plane) {
-    ClearPlaneRow(&p->rows[plane], p->dither == INKBAND_DITHER_DIFFUSION);
-  }
+  ClearRow(p);
   ++p->row;
   FillBlankLine(*p, lineNumber, line);
   return INKBAND_PIPELINE_OK;
@@ -172,7 +172,7 @@ extern "C" int inkband_pipeline_convert_line(InkbandPipeline *p, const void *pix
   line->lineNumber = lineNumber;
   for (int plane = 0; plane < p->planes; ++plane) ClearLevelsOutside(&p->rows[plane], first, end);
   if (p->dither == INKBAND_DITHER_DIFFUSION) {
-    inkband::pipeline::DiffuseRow(p->rows, p->planes, first, end, p->row);
+    inkband::pipeline::DiffuseRow(&p->error, p->rows, p->planes, first, end, p->row);
   } else {
     for (int plane = 0; plane < p->planes; ++plane) {
       inkband::pipeline::DitherRowOrdered(&p->rows[plane], first, end, p->row, plane);

@@ -18,13 +18,9 @@ constexpr int kMaxCompareLevels = 3;
 struct PlaneRows {
   const uint8_t *tones;   // [width]: the channel tones this plane prints (SeparateRow's row)
   const uint16_t *value;  // [kTones]: the plane's value by tone, kLevelUnit a level step
-  uint8_t *levels;      // [width + 8]: halftoned level 0 .. maxValue; 0 outside levelsFirst .. levelsEnd - 1
-                        // and past the width
-  uint8_t *packed;      // [packedBytes]: the plane's bits as RasterPlane.data carries them
-  int16_t *errorNow;    // [width + 2]: diffusion error reaching this row, pixel x at x + 1, in
-                        // sixteenths of a value unit
-  int16_t *errorNext;   // [width + 2]: error handed to the next row; all 0 between rows
-  int32_t errorNowEnd;  // errorNow[0 .. errorNowEnd - 1] may be non-zero
+  uint8_t *levels;  // [width + 8]: halftoned level 0 .. maxValue; 0 outside levelsFirst .. levelsEnd - 1
+                    // and past the width
+  uint8_t *packed;  // [packedBytes]: the plane's bits as RasterPlane.data carries them
   int32_t levelsFirst;
   int32_t levelsEnd;
   int32_t packedDirty;  // packed[0 .. packedDirty - 1] may be non-zero (OutputProduceTwo rewrites the
@@ -36,6 +32,17 @@ struct PlaneRows {
   // levelTone[k - 1][d]: the lowest tone at which threshold d (0 .. 255)
   // gives level k or more (1 .. 255: tone 0 is level 0, tone 255 the top).
   uint8_t levelTone[kMaxCompareLevels][kLevelUnit];
+};
+
+// The diffusion error of every plane, interleaved: entry (x + 1) x
+// kErrorLanes + p is plane p's error at pixel x (pixels -1 .. width), in
+// sixteenths of a value unit.
+constexpr int kErrorLanes = INKBAND_PAGE_MAX_PLANES;
+
+struct ErrorRows {
+  int16_t *now;    // [(width + 2) x kErrorLanes]: error reaching this row
+  int16_t *next;   // the same for the next row; all 0 between rows
+  int32_t nowEnd;  // now[0 .. nowEnd x kErrorLanes - 1] may be non-zero
 };
 
 }  // namespace inkband::pipeline
@@ -51,5 +58,6 @@ struct InkbandPipeline {
   inkband::pipeline::SeparationTables separation;
   uint8_t *tones[inkband::pipeline::kChannels];  // [width + 8] each: SeparateRow's channel rows
   inkband::pipeline::PlaneRows rows[INKBAND_PAGE_MAX_PLANES];
-  void *block;  // the one allocation holding every row
+  inkband::pipeline::ErrorRows error;  // error diffusion only
+  void *block;                         // the one allocation holding every row
 };
