@@ -68,10 +68,14 @@ std::string ClassGuide() {
   guide += header + "quality:  15  10   5   0\n";
   for (int mediaClass = 0; mediaClass < kMediaClasses; ++mediaClass) {
     if (codes[mediaClass].empty()) continue;
-    std::string line = "  " + std::to_string(mediaClass);
+    std::string line = "  ";
+    line += std::to_string(mediaClass);
     line.resize(9, ' ');
     std::string list;
-    for (const int16_t code : codes[mediaClass]) list += (list.empty() ? "" : " ") + std::to_string(code);
+    for (const int16_t code : codes[mediaClass]) {
+      if (!list.empty()) list += ' ';
+      list += std::to_string(code);
+    }
     line += list;
     line.resize(std::max<size_t>(line.size() + 1, kCellsColumn), ' ');
     for (const int16_t quality : kQualityCodes) {
