@@ -386,6 +386,9 @@ TEST(Options, ValuesOutsideTheirSetsAreRefusedWithTheAcceptedOnes) {
       {"--quality 32768", "--quality"},
       {"--media -32768", ""},
       {"--media -32769", "--media"},
+      {"--page a4 --center", ""},
+      {"--page b9", "--page: 'b9' is not a page size"},
+      {"--fit", "--fit and --center need --page"},
   };
   const fs::path dir = WorkDir("options");
   WriteText(dir / "good.pgm", Pgm(8, 8));
