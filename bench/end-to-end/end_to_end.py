@@ -174,8 +174,6 @@ def main():
         for device in ("cdj970", "cdjcolor"):
             results.append(measure("d  gs %s" % device, args.runs, "%s -sDEVICE=%s -sOutputFile=/dev/null %s"
                                    % (gs, device, pdf)))
-        if not args.keep:
-            pam.unlink()
         rows.append((pdf.name, pages, results))
 
     for name, pages, results in rows:
@@ -191,6 +189,8 @@ def main():
         for r in results:
             if r["name"].startswith("c "):
                 print("  c/d %-36s %9.2f" % (r["name"].split(", ")[1], r["seconds"] / cdj))
+    if not args.keep:
+        shutil.rmtree(work)
     one = synthetic_page_memory(inkband, 1)
     four = synthetic_page_memory(inkband, 4)
     print("peak memory of encode, CMYK A4 at 600 dpi from standard input: %.1f MB; four times taller: %.1f MB (%+.1f%%)"
