@@ -1,28 +1,32 @@
 # Installation rules: header, library, tool, pkg-config file and CMake package.
 #
 # `cmake --install` puts in place the public pieces only:
-#   include/inkband.h, include/inkband_page.h
+#   include/inkband.h, include/inkband_page.h, include/inkband_pipeline.h
 #   the shared library (lib/libinkband.so*; on Windows bin/inkband.dll and
 #     its import library)
 #   lib/libinkband_page.a, the page format (inkband_page.h)
+#   lib/libinkband_pipeline.a, the raster pipeline (inkband_pipeline.h)
 #   bin/inkband, the command-line tool (on the shared library, found through
 #     its RPATH)
 #   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
 #   lib/pkgconfig/inkband-page.pc       pkg-config --cflags --libs inkband-page
-#   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page]):
-#                                       inkband::inkband, inkband::page
+#   lib/pkgconfig/inkband-pipeline.pc   pkg-config --cflags --libs inkband-pipeline
+#   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page pipeline]):
+#                                       inkband::inkband, inkband::page, inkband::pipeline
 # The internal static libraries stay in the build tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS inkband inkband_page EXPORT inkbandTargets
+install(TARGETS inkband inkband_page inkband_pipeline EXPORT inkbandTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_page.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_pipeline.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
+set_target_properties(inkband_pipeline PROPERTIES EXPORT_NAME pipeline)
 if(TARGET inkband_cli)
   # The tool runs on the installed libinkband.so, found beside bin/.
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -61,7 +65,7 @@ else()
   string(REGEX REPLACE "/$" "" INKBAND_PC_UP "${INKBAND_PC_UP}")
   set(INKBAND_PC_PREFIX "\${pcfiledir}/${INKBAND_PC_UP}")
 endif()
-foreach(pc inkband inkband-page)
+foreach(pc inkband inkband-page inkband-pipeline)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

@@ -13,7 +13,7 @@ set -euo pipefail
 # One list per purpose. Add a package to the list of what needs it.
 declare -A lists=(
   # the library and the inkband tool, and running the tool
-  [build]="g++ gcc cmake ninja-build binutils libpng-dev libcli11-dev"
+  [build]="g++ gcc cmake ninja-build binutils libpng-dev libjpeg-dev libcups2-dev libcli11-dev"
   # the test suite: GoogleTest, the install test (pkg-config) and the
   # document test (Ghostscript)
   [test]="libgtest-dev libgmock-dev pkg-config ghostscript"

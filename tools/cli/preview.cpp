@@ -12,9 +12,12 @@
 #include "inkband_page.h"
 #include "output_file.h"
 #include "pixel_packing.h"
-#include "separation.h"
+#include "stream_listing.h"
 
 namespace inkband::cli {
+
+// Density of a light ink at full strength, against its dark ink.
+constexpr float kLightInkDensity = 1.0f / 3.0f;
 
 namespace {
 
@@ -50,7 +53,7 @@ std::string LettersOf(const tools::DecodedPage &page) {
   std::string letters;
   for (const tools::DecodedPlane &plane : page.planes) {
     if (!letters.empty()) letters += ' ';
-    letters += tools::PlaneLetterText(plane.letter);
+    letters += PlaneLetterName(plane.letter);
   }
   return letters;
 }
