@@ -16,16 +16,10 @@ foreach(tool dpkg-deb dpkg-shlibdeps lintian)
   endif()
 endforeach()
 
-function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${BUILD_DIR}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checked_run.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
 run("cpack" "${CPACK}" -G DEB -B "${WORK_DIR}" --config "${BUILD_DIR}/CPackConfig.cmake")
 
 # Files each package must hold, under /usr.
