@@ -51,12 +51,14 @@ if(NOT WIN32 AND INKBAND_GZIP)
   set(INKBAND_MAN_PAGES)
   foreach(page inkband.1 rastertoinkband.8)
     string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section "${page}")
+    # The pages' title lines carry the version as @PROJECT_VERSION@.
+    set(configured ${CMAKE_CURRENT_BINARY_DIR}/man/source/${page})
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${configured} @ONLY)
     add_custom_command(OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
+      COMMAND ${CMAKE_COMMAND} -E copy ${configured} ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
       COMMAND ${INKBAND_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}
+      DEPENDS ${configured}
       VERBATIM)
     install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT inkband)
     list(APPEND INKBAND_MAN_PAGES ${compressed})
