@@ -153,13 +153,13 @@ header_field() {
 # Offsets of HWResolution[0], cupsMediaType, cupsColorSpace, cupsInteger[0..2].
 offsets=(276 380 400 452 456 460)
 
-# The page header the stand-in sees, and what `inkband inspect` finds in the
-# real filter's stream:
-# file | lp options | HWResolution cupsMediaType cupsColorSpace cupsInteger[0] [1] [2] | band height, ink set
+# The page header the stand-in sees, and the start of what `inkband inspect`
+# says of the real filter's page (a page inked with K alone names no ink set):
+# file | lp options | HWResolution cupsMediaType cupsColorSpace cupsInteger[0] [1] [2] | inspect
 cases=(
-  "page.pdf||600 0 6 10 0 0|16, ink set 3"
-  "image.png|-o Resolution=300dpi -o ColorModel=Gray -o InkbandQuality=5|300 0 0 5 0 0|8, ink set 1"
-  "text.txt|-o InkbandBlack=LightBlack -o InkbandLevels=2 -o InkbandQuality=15|600 0 6 15 1 2|16, ink set 3"
+  "page.pdf||600 0 6 10 0 0|band height 16, ink set 3 "
+  "image.png|-o Resolution=300dpi -o ColorModel=Gray -o InkbandQuality=5|300 0 0 5 0 0|band height 8,"
+  "text.txt|-o InkbandBlack=LightBlack -o InkbandLevels=2 -o InkbandQuality=15|600 0 6 15 1 2|band height 16,"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r document options expected page <<<"$entry"
@@ -183,7 +183,7 @@ for entry in "${cases[@]}"; do
   [ -s "$device" ] || fail "$document: nothing reached the device"
   if [ -n "$filter" ]; then
     "$inkband" inspect "$device" >"$dir/inspect.txt" || fail "$document: the stream does not decode: $(tail -n 2 "$dir/inspect.txt")"
-    grep -q "band height $page" "$dir/inspect.txt" || fail "$document: expected band height $page: $(grep -m 1 '^page 1:' "$dir/inspect.txt")"
+    grep -q "^page 1: .*$page" "$dir/inspect.txt" || fail "$document: expected '$page': $(grep -m 1 '^page 1:' "$dir/inspect.txt")"
   else
     sync=$(head -c 4 "$device")
     [ "$sync" = "2SaR" ] || [ "$sync" = "3SaR" ] || fail "$document: the device got no CUPS raster (starts '$sync')"
@@ -193,7 +193,7 @@ for entry in "${cases[@]}"; do
     done
     [ "$actual" = "$expected" ] || fail "$document $options: header fields '$actual', expected '$expected'"
   fi
-  echo "$document ${options:-(defaults)}: $job completed, $(stat -c %s "$device") bytes, fields ok"
+  echo "$document ${options:-(defaults)}: $job completed, $(stat -c %s "$device") bytes, checked"
 done
 
 if grep '^E ' "$dir/log/error_log" | grep -v 'Unable to open listen socket' >"$dir/errors"; then
