@@ -1,15 +1,17 @@
 # Installation rules: header, library, tool, pkg-config file and CMake package.
 #
 # `cmake --install` puts in place the public pieces only:
-#   include/inkband.h, include/inkband_page.h
+#   include/inkband.h, include/inkband_page.h, include/inkband_pipeline.h
 #   the shared library (lib/libinkband.so*; on Windows bin/inkband.dll and
 #     its import library)
 #   lib/libinkband_page.a, the page format (inkband_page.h)
+#   lib/libinkband_pipeline.a, the raster pipeline (inkband_pipeline.h)
 #   bin/inkband, the command-line tool
 #   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
 #   lib/pkgconfig/inkband-page.pc       pkg-config --cflags --libs inkband-page
-#   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page]):
-#                                       inkband::inkband, inkband::page
+#   lib/pkgconfig/inkband-pipeline.pc   pkg-config --cflags --libs inkband-pipeline
+#   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page pipeline]):
+#                                       inkband::inkband, inkband::page, inkband::pipeline
 #   lib/cups/filter/rastertoinkband     the CUPS filter, once it is built; under
 #                                       the prefix's lib, not the multiarch
 #                                       libdir: CUPS's ServerBin is /usr/lib/cups
@@ -24,14 +26,16 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS inkband inkband_page EXPORT inkbandTargets
+install(TARGETS inkband inkband_page inkband_pipeline EXPORT inkbandTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libinkband0
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libinkband0 NAMELINK_COMPONENT libinkband-dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libinkband-dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_page.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_pipeline.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT libinkband-dev)
 set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
+set_target_properties(inkband_pipeline PROPERTIES EXPORT_NAME pipeline)
 if(TARGET inkband_cli)
   install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT inkband)
 endif()
@@ -92,7 +96,7 @@ else()
   string(REGEX REPLACE "/$" "" INKBAND_PC_UP "${INKBAND_PC_UP}")
   set(INKBAND_PC_PREFIX "\${pcfiledir}/${INKBAND_PC_UP}")
 endif()
-foreach(pc inkband inkband-page)
+foreach(pc inkband inkband-page inkband-pipeline)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT libinkband-dev)

@@ -24,14 +24,15 @@ run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${pr
 # Only the public pieces.
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 set(allowed
-  "include/inkband(_page)?\\.h"
-  "${LIBDIR}/libinkband_page\\.a"
-  "${LIBDIR}/pkgconfig/inkband-page\\.pc"
+  "include/inkband(_page|_pipeline)?\\.h"
+  "${LIBDIR}/libinkband_(page|pipeline)\\.a"
+  "${LIBDIR}/pkgconfig/inkband-(page|pipeline)\\.pc"
   "${LIBDIR}/libinkband\\.so(\\.0|\\.${version_pattern})?"
   "${LIBDIR}/pkgconfig/inkband\\.pc"
   "${LIBDIR}/cmake/inkband/inkband(Config|ConfigVersion|Targets|Targets-[a-z]+)\\.cmake")
-set(required include/inkband.h include/inkband_page.h ${LIBDIR}/libinkband.so ${LIBDIR}/libinkband_page.a
-  ${LIBDIR}/pkgconfig/inkband.pc ${LIBDIR}/pkgconfig/inkband-page.pc
+set(required include/inkband.h include/inkband_page.h include/inkband_pipeline.h ${LIBDIR}/libinkband.so
+  ${LIBDIR}/libinkband_page.a ${LIBDIR}/libinkband_pipeline.a
+  ${LIBDIR}/pkgconfig/inkband.pc ${LIBDIR}/pkgconfig/inkband-page.pc ${LIBDIR}/pkgconfig/inkband-pipeline.pc
   ${LIBDIR}/cmake/inkband/inkbandConfig.cmake ${LIBDIR}/cmake/inkband/inkbandConfigVersion.cmake)
 if(EXPECT_TOOL)
   list(APPEND allowed "bin/inkband")
@@ -86,11 +87,11 @@ string(STRIP "${run_output}" found_version)
 if(NOT found_version STREQUAL VERSION)
   message(FATAL_ERROR "pkg-config reports version '${found_version}', expected ${VERSION}")
 endif()
-run("pkg-config --cflags --libs" "${PKG_CONFIG}" --cflags --libs inkband inkband-page)
+run("pkg-config --cflags --libs" "${PKG_CONFIG}" --cflags --libs inkband inkband-page inkband-pipeline)
 separate_arguments(package_flags UNIX_COMMAND "${run_output}")
 run("compiling against pkg-config's flags" "${C_COMPILER}" ${c_flags} "${CONSUMER_DIR}/consumer.c"
   ${package_flags} ${linker_flags} -o "${WORK_DIR}/consumer_pkg_config")
-message(STATUS "pkg-config --cflags --libs inkband inkband-page: ${package_flags}")
+message(STATUS "pkg-config --cflags --libs inkband inkband-page inkband-pipeline: ${package_flags}")
 run("the program built through pkg-config" "${WORK_DIR}/consumer_pkg_config")
 message(STATUS "built through pkg-config: ${run_output}")
 

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 fuzzers=("$@")
-[ ${#fuzzers[@]} -eq 0 ] && fuzzers=(api_fuzzer decoder_fuzzer row_encoder_fuzzer)
+[ ${#fuzzers[@]} -eq 0 ] && fuzzers=(api_fuzzer decoder_fuzzer row_encoder_fuzzer image_fuzzer)
 
 cc=${CC:-clang}
 cxx=${CXX:-clang++}

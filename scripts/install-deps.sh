@@ -7,7 +7,8 @@ packages=(
   ca-certificates g++ gcc cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev libtiff-dev
   clang-format ghostscript valgrind clang libclang-rt-14-dev
-  cups cups-client cups-filters cups-ppdc libcups2-dev lintian dpkg-dev
+  libjpeg-dev libcups2-dev
+  cups cups-client cups-filters cups-ppdc lintian dpkg-dev
   "$@"
 )
 

@@ -1,9 +1,11 @@
 /* consumer: a C program built against the installed inkband package (through
- * pkg-config or find_package), the shared library and the page-format
- * library both. Asks the page format which plane is K, prints a small page of
- * black bars on it and checks that the stream begins with the set-up pair. */
+ * pkg-config or find_package), the shared library, the page-format library
+ * and the pipeline. Asks the page format which plane is K, prints a small
+ * page of black bars on it and checks that the stream begins with the set-up
+ * pair; then has the pipeline turn a black gray row into a full K plane. */
 #include <inkband.h>
 #include <inkband_page.h>
+#include <inkband_pipeline.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,6 +21,29 @@ static size_t Count(const OutputList *list, int *setUpFirst, int first) {
     *setUpFirst = list->entries[0].length == 12 && piece[0] == 0x1B && piece[1] == '(' && piece[2] == 'I';
   }
   return bytes;
+}
+
+/* 1 when the pipeline prints a black gray row as K on every pixel. */
+static int ConvertBlackRow(const InkbandPageFormat *format, int k) {
+  InkbandPipelineSettings settings;
+  InkbandPipeline *pipeline = NULL;
+  RasterLine raster;
+  uint8_t black[WIDTH];
+  int full;
+  memset(&settings, 0, sizeof settings);
+  settings.format = format;
+  settings.width = WIDTH;
+  settings.color = INKBAND_COLOR_GRAY;
+  settings.bitsPerSample = 8;
+  settings.dither = INKBAND_DITHER_ORDERED;
+  memset(black, 0, sizeof black);
+  if (inkband_pipeline_create(&settings, &pipeline) != INKBAND_PIPELINE_OK) return 0;
+  full = inkband_pipeline_convert_line(pipeline, black, 0, &raster) == INKBAND_PIPELINE_OK &&
+         raster.planes[k].data != NULL && raster.planes[k].first == 0 && raster.planes[k].trailing == 0 &&
+         raster.planes[k].data[0] == 0xFF && raster.planes[k].data[WIDTH / 8 - 1] == 0xFF;
+  inkband_pipeline_destroy(&pipeline);
+  printf("consumer: the pipeline %s a black row as K\n", full ? "prints" : "does not print");
+  return full;
 }
 
 int main(void) {
@@ -64,5 +89,6 @@ int main(void) {
   }
   OutputClose(&handle);
   printf("consumer: status %d, %lu bytes of printer commands\n", status, (unsigned long)total);
-  return status == OUTPUT_OK && setUpFirst && total > 12 && handle == NULL ? 0 : 1;
+  return status == OUTPUT_OK && setUpFirst && total > 12 && handle == NULL && ConvertBlackRow(&format, k) ? 0
+                                                                                                          : 1;
 }

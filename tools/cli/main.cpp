@@ -2,7 +2,7 @@
 // and lists, checks and previews any stream.
 //
 //   inkband [demo]                      the built-in sample page
-//   inkband encode INPUT... -o OUT.prn  one page per image
+//   inkband encode INPUT... -o OUT.prn  one page per image, read as a stream
 //   inkband inspect STREAM              listing, summary, previews
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -13,16 +13,22 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "decoder/stream_decoder.h"
-#include "image_input.h"
+#include "encode_command.h"
+#include "inkband.h"
+#include "inkband_pipeline.h"
+#include "media_sizes.h"
+#include "option_guide.h"
 #include "output_file.h"
 #include "page_driver.h"
 #include "preview.h"
 #include "print_setup.h"
+#include "row_printing.h"
 #include "sample_page.h"
 #include "stream_listing.h"
 
@@ -30,6 +36,7 @@ namespace inkband::cli {
 namespace {
 
 constexpr int kFailure = 1;
+constexpr int kUsageError = 2;  // the command line could not be parsed
 
 int Report(const std::string &subject, const std::string &cause) {
   std::cerr << "inkband: " << (subject.empty() ? "" : subject + ": ") << cause << "\n";
@@ -44,36 +51,55 @@ struct CommonOptions {
   bool PrintOptionsGiven() const {
     return std::ranges::any_of(printOptions, [](const CLI::Option *option) { return option->count() > 0; });
   }
-  Dither DitherKind() const { return dither == "ordered" ? Dither::kOrdered : Dither::kDiffusion; }
+  int DitherKind() const { return dither == "ordered" ? INKBAND_DITHER_ORDERED : INKBAND_DITHER_DIFFUSION; }
 };
+
+// Accepts an option value only from `values`; the message lists them.
+CLI::Validator OneOf(std::span<const int16_t> values) {
+  return CLI::Validator(
+      [values](std::string &text) -> std::string {
+        for (const int16_t value : values) {
+          if (text == std::to_string(value)) return {};
+        }
+        return "'" + text + "' is not accepted; accepted values: " + ListValues(values);
+      },
+      ListValues(values));
+}
 
 void AddPrintOptions(CLI::App *command, CommonOptions *options, bool withDither) {
   PrintOptions &print = options->print;
   options->printOptions = {
-      command->add_option("--quality", print.quality, "Print quality code: 0, 5, 10 or 15")
+      command
+          ->add_option(
+              "--quality", print.quality,
+              "Print quality code: 15, 10, 5 or 0 (any other code prints nothing; see the table below)")
           ->capture_default_str(),
       command
           ->add_option("--media", print.media,
-                       "Media code: 0, 7, 8, 15, 16, 18, 22, 24, 27, 28, "
-                       "31, 32, 36, 42, 50, 51, 53, 54, 56")
+                       "Media code (see the table below; an unknown code prints as media 0)")
           ->capture_default_str(),
       command->add_option("--single-plane", print.singlePlane, "1 asks for the one-plane set (K)")
+          ->check(OneOf(kOnOffCodes))
           ->capture_default_str(),
       command->add_option("--k-plane", print.kPlane, "1 asks for the set whose fourth plane is k")
+          ->check(OneOf(kOnOffCodes))
           ->capture_default_str(),
       command
           ->add_option("--level-mode", print.levelMode,
                        "Level mode: 1 or 2 give three-level C and M at quality 5")
+          ->check(OneOf(kLevelModes))
           ->capture_default_str(),
   };
   command
       ->add_option("--resolution", print.resolution,
-                   "Resolution code: 300 (8 lines a band), 600 (16), other (1)")
+                   "Resolution: 300 (8 lines a band), 600 (16 lines a band), or 360, 720, 1200 (one line a "
+                   "band)")
+      ->check(OneOf(kResolutionCodes))
       ->capture_default_str();
   if (withDither) {
     command
         ->add_option("--dither", options->dither,
-                     "Halftoning: diffusion (Floyd-Steinberg) or ordered (Bayer 8x8)")
+                     "Halftoning: diffusion (error diffusion) or ordered (threshold array)")
         ->check(CLI::IsMember({"diffusion", "ordered"}))
         ->capture_default_str();
   }
@@ -86,7 +112,7 @@ std::string InkSetGuide() {
       {15, 0, 600, 0, 0, 0}, {10, 0, 600, 0, 1, 0}, {10, 15, 600, 0, 0, 0},
       {10, 7, 600, 0, 0, 0}, {0, 51, 600, 0, 0, 0}, {10, 0, 600, 1, 0, 0},
   };
-  std::string guide = "Ink sets chosen by the library for some print options:\n";
+  std::string guide = "Ink sets and depths chosen by the library for some print options:\n";
   for (const PrintOptions &example : kExamples) {
     PrintSetup setup;
     if (!ResolvePrintSetup(example, &setup)) continue;
@@ -98,44 +124,15 @@ std::string InkSetGuide() {
     guide += "  " + options + std::string(options.size() < 40 ? 40 - options.size() : 1, ' ') +
              DescribeSetup(setup) + "\n";
   }
-  return guide;
+  return ClassGuide() + guide +
+         "Exit status: 0 done; 1 a failure (an input, the output, the library), with one line on standard "
+         "error; 2 a command line that cannot be parsed.";
 }
 
-// ---- encode ---------------------------------------------------------------
-
-int RunEncode(const std::vector<std::string> &inputs, const std::string &output,
-              const CommonOptions &options) {
-  if (std::ranges::count(inputs, std::string("-")) > 1)
-    return Report("-", "standard input can be read only once");
-  // Every input is opened and every header checked before anything is written.
-  std::vector<ImageInput> sources(inputs.size());
-  int lineWidth = 0;
-  std::string error;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!OpenImageInput(inputs[i], &sources[i], &error)) return Report(inputs[i], error);
-    for (const ImageHeader &header : sources[i].images) lineWidth = std::max(lineWidth, header.width);
-  }
-
-  OutputFile file;
-  if (!OpenOutput(output, &file, &error)) return Report(output, error);
-  Job job;
-  const auto sink = [&file](std::span<const uint8_t> piece) { return WriteOutput(&file, piece); };
-  if (!StartJob(&job, options.print, lineWidth, sink, &error)) return Report("", error);
-
-  for (ImageInput &source : sources) {
-    for (size_t index = 0; index < source.images.size(); ++index) {
-      const std::string where = source.images.size() > 1 ? "image " + std::to_string(index + 1) + ": " : "";
-      Image image;
-      if (!ReadImage(&source, index, &image, &error)) return Report(source.name, error);
-      if (!PrintPage(&job, image, options.DitherKind(), {}, &error))
-        return Report(source.name, where + error);
-    }
-  }
-  if (!CommitOutput(&file, &error)) return Report(output, error);
-  std::ostream &log = output == "-" ? std::cerr : std::cout;
-  log << "inkband: wrote " << (output == "-" ? "standard output" : output) << ": " << job.pages
-      << (job.pages == 1 ? " page, " : " pages, ") << DescribeSetup(job.setup) << "\n";
-  return 0;
+// "quality 10 (class 2), media 0 (class 0), ink set 3 (C M Y K), planes ..."
+std::string DescribeJob(const PrintSetup &setup) {
+  return DescribeQuality(setup.options.quality) + ", " + DescribeMedia(setup.options.media) + ", " +
+         DescribeSetup(setup);
 }
 
 // ---- inspect --------------------------------------------------------------
@@ -234,6 +231,7 @@ int RunInspect(const InspectOptions &inspect, const CommonOptions &options) {
   }
   std::cout.flush();
   if (!result.ok()) return Report(inspect.stream, "invalid stream: " + FaultText(result.fault));
+  if (result.pages.empty()) return Report(inspect.stream, "the stream holds no page");
   if (!decodeOptions.keepRows) return 0;
   return WritePictures(inspect, options, result, inspect.json ? std::cerr : std::cout);
 }
@@ -244,7 +242,7 @@ int RunDemo(const CommonOptions &options) {
   constexpr const char *kStreamFile = "sample.prn";
   constexpr const char *kPreviewFile = "sample.png";
   std::string error;
-  const Image page = MakeSamplePage();
+  const MemoryImage page = MakeSamplePage();
   std::vector<uint8_t> stream;
   if (!PrintImages({page}, options.print, options.DitherKind(), &stream, &error)) {
     return Report("sample page", error);
@@ -258,11 +256,12 @@ int RunDemo(const CommonOptions &options) {
   if (!result.ok() || result.pages.size() != 1) {
     return Report(kStreamFile, "the decoder refuses the stream: " + FaultText(result.fault));
   }
-  if (!WritePng(kPreviewFile, RenderPreview(result.pages[0], setup, page.width, page.height), &error)) {
+  if (!WritePng(kPreviewFile, RenderPreview(result.pages[0], setup, page.format.width, page.format.height),
+                &error)) {
     return Report(kPreviewFile, error);
   }
-  std::cout << "inkband: sample page of " << page.width << " x " << page.height << " pixels, "
-            << DescribeSetup(setup) << ", " << result.pages[0].bandHeight << " lines a band\n"
+  std::cout << "inkband: sample page of " << page.format.width << " x " << page.format.height << " pixels, "
+            << DescribeJob(setup) << ", " << BandHeightText(result.pages[0].bandHeight) << "\n"
             << "wrote " << kStreamFile << " (" << stream.size() << " bytes of printer commands) and "
             << kPreviewFile << " (its preview, decoded from the stream)\n";
   WriteSummary(std::cout, result);
@@ -283,14 +282,37 @@ int Run(int argc, char **argv) {
   AddPrintOptions(demo, &demoOptions, true);
 
   CommonOptions encodeOptions;
+  EncodeOptions encodeSettings;
+  bool quiet = false;
   std::vector<std::string> inputs;
   std::string output;
   CLI::App *encode = app.add_subcommand(
       "encode",
-      "Print images (PNG; PBM, PGM, PPM, PAM incl. TUPLTYPE CMYK; '-' for standard input), one page each");
+      "Print images, one page each, read as streams: PNG, JPEG, PBM/PGM/PPM/PAM (several a stream), CUPS "
+      "and PWG raster (every page); gray, RGB or CMYK, 8 or 16 bits; '-' for standard input");
   encode->add_option("inputs", inputs, "Image files")->required();
-  encode->add_option("-o,--output", output, "Printer stream to write ('-': standard output)")->required();
+  encode
+      ->add_option("-o,--output", output,
+                   "Printer stream to write ('-': standard output). A file appears whole or not at all; a "
+                   "device, a FIFO or standard output gets each page when it is finished")
+      ->required();
   AddPrintOptions(encode, &encodeOptions, true);
+  std::string pageNames;
+  for (const MediaSize &size : MediaSizes())
+    pageNames += (pageNames.empty() ? "" : ", ") + std::string(size.name);
+  encode
+      ->add_option("--page", encodeSettings.page,
+                   "Page size (" + pageNames +
+                       "): the lines span its printable width. Without it an image prints one pixel a dot, "
+                       "and the job's lines are made as wide as the printer takes (32767 pixels), since "
+                       "later images of a stream are not known in advance")
+      ->check([](const std::string &name) {
+        return FindMediaSize(name) != nullptr ? std::string() : "'" + name + "' is not a page size";
+      });
+  encode->add_flag("--fit", encodeSettings.fit,
+                   "Scale each image to the page's printable area (needs --page)");
+  encode->add_flag("--center", encodeSettings.center, "Center each image on the page (needs --page)");
+  encode->add_flag("-q,--quiet", quiet, "No progress line on standard error");
 
   CommonOptions inspectOptions;
   InspectOptions inspect;
@@ -313,8 +335,26 @@ int Run(int argc, char **argv) {
       "come from well-known options that print the page's planes, those under which the "
       "planes' widest rows agree best on one line width.");
 
-  CLI11_PARSE(app, argc, argv);
-  if (*encode) return RunEncode(inputs, output, encodeOptions);
+  app.set_version_flag("--version", "inkband " + std::to_string(INKBAND_VERSION_MAJOR) + "." +
+                                        std::to_string(INKBAND_VERSION_MINOR) + "." +
+                                        std::to_string(INKBAND_VERSION_PATCH));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &fault) {
+    if (fault.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(fault);
+    std::cerr << "inkband: " << fault.what() << " (see inkband --help)\n";
+    return kUsageError;
+  }
+  if (*encode) {
+    if ((encodeSettings.fit || encodeSettings.center) && encodeSettings.page.empty()) {
+      std::cerr << "inkband: --fit and --center need --page (see inkband --help)\n";
+      return kUsageError;
+    }
+    encodeSettings.print = encodeOptions.print;
+    encodeSettings.dither = encodeOptions.DitherKind();
+    encodeSettings.progress = !quiet;
+    return RunEncode(inputs, output, encodeSettings);
+  }
   if (*inspectCommand) return RunInspect(inspect, inspectOptions);
   return RunDemo(demoOptions);
 }

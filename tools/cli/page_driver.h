@@ -9,30 +9,27 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "image_input.h"
 #include "inkband.h"
+#include "inkband_page.h"
 #include "print_setup.h"
-#include "quantize.h"
 
 namespace inkband::cli {
 
-// Takes the next piece of the stream; false when it cannot be written.
-using StreamSink = std::function<bool(std::span<const uint8_t>)>;
-
-// Sees every raster line's quantized levels, levels[input plane][pixel],
-// before they are packed and handed over.
-using LineObserver = std::function<void(int line, const std::vector<std::vector<uint8_t>> &levels)>;
+// Takes the next piece of the stream; false, with the cause in *error, when
+// it cannot be written.
+using StreamSink = std::function<bool(std::span<const uint8_t>, std::string *error)>;
 
 // One print job on one library context; closed when destroyed.
 struct Job {
   OutputContext *handle = nullptr;
   OutputList *list = nullptr;
   PrintSetup setup;
-  int lineWidth = 0;  // pixels; every page is at most this wide
+  InkbandPageFormat format = {};  // the planes every page of the job takes
+  int lineWidth = 0;              // pixels; every page is at most this wide
   StreamSink sink;
-  int pages = 0;
+  int pages = 0;          // pages started
+  bool pageOpen = false;  // between StartPage and EndPage
 
   Job() = default;
   Job(const Job &) = delete;
@@ -43,15 +40,15 @@ struct Job {
 // What a status of the public interface means, e.g. "-128 (bad argument)".
 std::string StatusText(int16_t status);
 
-// Opens a context and sets up the job. lineWidth: the widest page's pixels.
+// Opens a context and sets up the job. lineWidth: the widest page's pixels,
+// 0 .. INKBAND_PIPELINE_MAX_WIDTH; the library sizes its line buffers by it.
 bool StartJob(Job *job, const PrintOptions &options, int lineWidth, StreamSink sink, std::string *error);
 
-// Prints `image` as the job's next page.
-bool PrintPage(Job *job, const Image &image, Dither dither, const LineObserver &observer, std::string *error);
-
-// Prints `images` as one job into `stream` (convenience for the demo and the
-// tests).
-bool PrintImages(const std::vector<Image> &images, const PrintOptions &options, Dither dither,
-                 std::vector<uint8_t> *stream, std::string *error, const LineObserver &observer = {});
+// The steps of one page: StartPage, SubmitLine for every raster line from
+// the top, EndPage. A fault in any step leaves the page open; EndPage then
+// still ends it, so that what was written so far decodes.
+bool StartPage(Job *job, std::string *error);
+bool SubmitLine(Job *job, RasterLine *line, std::string *error);
+bool EndPage(Job *job, std::string *error);
 
 }  // namespace inkband::cli

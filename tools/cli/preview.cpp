@@ -12,10 +12,13 @@
 #include "lines/eight_plane_split.h"
 #include "output_file.h"
 #include "pixel_packing.h"
-#include "separation.h"
 #include "setup/ink_selection.h"
+#include "stream_listing.h"
 
 namespace inkband::cli {
+
+// Density of a light ink at full strength, against its dark ink.
+constexpr float kLightInkDensity = 1.0f / 3.0f;
 
 namespace {
 
@@ -51,7 +54,7 @@ std::string LettersOf(const tools::DecodedPage &page) {
   std::string letters;
   for (const tools::DecodedPlane &plane : page.planes) {
     if (!letters.empty()) letters += ' ';
-    letters += tools::PlaneLetterText(plane.letter);
+    letters += PlaneLetterName(plane.letter);
   }
   return letters;
 }

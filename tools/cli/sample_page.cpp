@@ -7,8 +7,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "separation.h"
-
 namespace inkband::cli {
 
 namespace {
@@ -78,25 +76,25 @@ constexpr std::string_view kText[] = {
 constexpr std::string_view kFooter = "PRINTED THROUGH THE TEN FUNCTIONS OF INKBAND.H";
 
 struct Canvas {
-  Image *image;
+  MemoryImage *image;
 
   void Put(int x, int y, const Cmyk &ink) {
-    if (x < 0 || y < 0 || x >= image->width || y >= image->height) return;
-    uint8_t *pixel = &image->samples[(static_cast<size_t>(y) * image->width + x) * 4];
+    if (x < 0 || y < 0 || x >= image->format.width || y >= image->format.height) return;
+    uint8_t *pixel = &image->samples[(static_cast<size_t>(y) * image->format.width + x) * 4];
     for (int c = 0; c < 4; ++c) {
       pixel[c] = static_cast<uint8_t>(std::lround(std::clamp(ink[c], 0.0f, 1.0f) * 255.0f));
     }
   }
 };
 
-// Ink amounts of an sRGB colour, with the tool's own under-colour removal.
+// Ink amounts of an sRGB colour with full under-colour removal, as the
+// pipeline separates RGB rows: the grey part prints as black alone.
 Cmyk FromRgb(float r, float g, float b) {
-  const std::array<uint8_t, 3> rgb = {
-      static_cast<uint8_t>(std::lround(std::clamp(r, 0.0f, 1.0f) * 255.0f)),
-      static_cast<uint8_t>(std::lround(std::clamp(g, 0.0f, 1.0f) * 255.0f)),
-      static_cast<uint8_t>(std::lround(std::clamp(b, 0.0f, 1.0f) * 255.0f)),
-  };
-  return ChannelAmounts(ColorModel::kRgb, rgb.data(), false);
+  const float c = 1.0f - std::clamp(r, 0.0f, 1.0f);
+  const float m = 1.0f - std::clamp(g, 0.0f, 1.0f);
+  const float y = 1.0f - std::clamp(b, 0.0f, 1.0f);
+  const float k = std::min({c, m, y});
+  return {c - k, m - k, y - k, k};
 }
 
 const Glyph *FindGlyph(char letter) {
@@ -157,11 +155,9 @@ std::array<float, 3> Landscape(float u, float v, int x, int y) {
 
 }  // namespace
 
-Image MakeSamplePage() {
-  Image image;
-  image.width = kSampleWidth;
-  image.height = kSampleHeight;
-  image.model = ColorModel::kCmyk;
+MemoryImage MakeSamplePage() {
+  MemoryImage image;
+  image.format = {kSampleWidth, kSampleHeight, 4, 8};
   image.samples.assign(static_cast<size_t>(kSampleWidth) * kSampleHeight * 4, 0);
   Canvas canvas{&image};
   const Cmyk black = {0, 0, 0, 1};

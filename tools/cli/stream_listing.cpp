@@ -1,11 +1,24 @@
 // Text and JSON listings of decoded streams.
 #include "stream_listing.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "decoder/command_frame.h"
 
 namespace inkband::cli {
+
+std::string PlaneLetterName(uint8_t letter) {
+  constexpr uint8_t kSecondPlaneBit = 0x80;
+  const auto base = static_cast<uint8_t>(letter & ~kSecondPlaneBit);
+  if ((letter & kSecondPlaneBit) != 0 && std::isalpha(base) != 0)
+    return std::string(1, static_cast<char>(base)) + "2";
+  return tools::PlaneLetterText(letter);
+}
+
+std::string BandHeightText(int bandHeight) {
+  return std::to_string(bandHeight) + (bandHeight == 1 ? " line a band" : " lines a band");
+}
 
 namespace {
 
@@ -18,7 +31,7 @@ std::string LetterList(const std::string &letters) {
   std::string text;
   for (const char letter : letters) {
     if (!text.empty()) text += ' ';
-    text += tools::PlaneLetterText(static_cast<uint8_t>(letter));
+    text += PlaneLetterName(static_cast<uint8_t>(letter));
   }
   return text;
 }
@@ -49,18 +62,18 @@ std::string Ratio(int64_t raw, int64_t sent) {
 std::string Parameters(const Command &command) {
   switch (command.letter) {
     case tools::kSetUpLetter: return "0x01";
-    case tools::kBandHeightLetter: return std::to_string(command.bandHeight) + " lines a band";
+    case tools::kBandHeightLetter: return BandHeightText(command.bandHeight);
     case tools::kPlaneListLetter: return LetterList(command.planeLetters);
     case tools::kBandSkipLetter:
       if (command.skipCount == 1) return "1 band (band " + std::to_string(command.band) + ")";
       return std::to_string(command.skipCount) + " bands (bands " + std::to_string(command.band) + " to " +
              std::to_string(command.band + command.skipCount - 1) + ")";
     case tools::kBandDataLetter: {
-      std::string text = "band " + std::to_string(command.band) + ", plane " +
-                         tools::PlaneLetterText(command.planeLetter) + ": ";
+      std::string text =
+          "band " + std::to_string(command.band) + ", plane " + PlaneLetterName(command.planeLetter) + ": ";
       if (command.rows == 0) return text + "empty";
-      return text + std::to_string(command.rows) + " rows, " + std::to_string(command.length) + " bytes, " +
-             std::to_string(command.decodedBytes) + " decoded";
+      return text + std::to_string(command.rows) + (command.rows == 1 ? " row, " : " rows, ") +
+             std::to_string(command.length) + " bytes, " + std::to_string(command.decodedBytes) + " decoded";
     }
     default: return "";
   }
@@ -95,7 +108,7 @@ std::string Quoted(const std::string &text) {
   return quoted + "\"";
 }
 
-std::string LetterJson(uint8_t letter) { return Quoted(tools::PlaneLetterText(letter)); }
+std::string LetterJson(uint8_t letter) { return Quoted(PlaneLetterName(letter)); }
 
 void WriteCommandJson(std::ostream &out, const Command &command) {
   out << "{\"offset\": " << command.offset << ", \"size\": " << command.size << ", \"command\": "
@@ -183,8 +196,7 @@ void WriteSummary(std::ostream &out, const DecodeResult &result) {
       const int64_t raw = RawBytes(page, plane);
       streamBytes += plane.streamBytes;
       rawBytes += raw;
-      out << "  " << Padded(tools::PlaneLetterText(plane.letter), 5)
-          << RightAligned(std::to_string(plane.blocks), 8)
+      out << "  " << Padded(PlaneLetterName(plane.letter), 5) << RightAligned(std::to_string(plane.blocks), 8)
           << RightAligned(std::to_string(plane.emptyBlocks), 7)
           << RightAligned(std::to_string(plane.streamBytes), 14) << RightAligned(std::to_string(raw), 12)
           << RightAligned(Ratio(raw, plane.streamBytes), 8) << "\n";

@@ -17,6 +17,13 @@ namespace inkband::cli {
 // Band positions times band height.
 int64_t PageLineCount(const tools::DecodedPage &page);
 
+// A plane's name as --help writes it: its letter, "C2" for the second plane
+// of a colour (letter bit 7 set); other bytes in hexadecimal ("0x01").
+std::string PlaneLetterName(uint8_t letter);
+
+// "16 lines a band", "1 line a band"
+std::string BandHeightText(int bandHeight);
+
 // "byte 1234: bad row: expected ..."
 std::string FaultText(const tools::Fault &fault);
 

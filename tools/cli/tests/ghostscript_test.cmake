@@ -64,7 +64,7 @@ function(expect text pattern)
 endfunction()
 
 run_inkband(ARGS encode document.pam -o document.prn OUTPUT out)
-expect("${out}" "wrote document.prn: 2 pages, ink set 3")
+expect("${out}" "wrote document.prn: 2 pages, quality 10 \\(class 2\\), media 0 \\(class 0\\), ink set 3")
 
 run_inkband(ARGS inspect document.prn --png document.png OUTPUT out)
 expect("${out}" "page 1: bytes 0 to [0-9]+, band height 16, ink set 3 \\(C M Y K\\)")

@@ -1,34 +1,36 @@
-// Round trips through the library: every page the tool prints decodes back
-// to exactly the levels it quantized, for every ink set and override rule,
-// both halftonings and pages of different widths in one job. Also the pieces
-// the round trip cannot see: bit order of the packed rows, base-3 unpacking,
-// the separation's ink split and the quantizers' mean levels.
+// Round trips through the pipeline and the library: every page the tool
+// prints decodes back to exactly the levels the pipeline halftoned, for
+// every ink set and override rule, both halftonings, gray, RGB and CMYK rows
+// of 8 and 16 bits, and pages of different widths in one job. Also what the
+// round trip cannot see: the bit order of the packed rows, base-3 unpacking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "decoder/stream_decoder.h"
+#include "inkband_pipeline.h"
 #include "lines/eight_plane_split.h"
 #include "page_driver.h"
 #include "pixel_packing.h"
 #include "print_setup.h"
-#include "quantize.h"
-#include "separation.h"
+#include "row_printing.h"
 #include "setup/ink_selection.h"
 
 namespace inkband::cli {
 
-// Readable parameters in test listings.
+namespace {
+
+enum class Dither : int { kDiffusion = INKBAND_DITHER_DIFFUSION, kOrdered = INKBAND_DITHER_ORDERED };
+
 void PrintTo(Dither dither, std::ostream *out) {
   *out << (dither == Dither::kOrdered ? "ordered" : "diffusion");
 }
-
-namespace {
 
 using Levels = std::vector<std::vector<std::vector<uint8_t>>>;  // [plane][line][pixel]
 
@@ -43,28 +45,37 @@ uint8_t Hash(int x, int y, int c) {
 // A test page: ramps and noise on every channel in lines 0 to 19, nothing in
 // lines 20 to 52 (band skips at 16 lines a band), single pixels at both ends
 // of the line below, then noise again. An odd width puts the line's end
-// inside a byte at every depth and inside a group of five.
-Image TestPage(ColorModel model, int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.model = model;
-  const int channels = Channels(model);
-  const uint8_t paper = model == ColorModel::kCmyk ? 0 : 255;
-  image.samples.assign(static_cast<size_t>(width) * height * channels, paper);
+// inside a byte at every depth and inside a group of five. 16-bit pages
+// spread each 8-bit value over the whole range.
+MemoryImage TestPage(int channels, int bits, int width, int height) {
+  MemoryImage image;
+  image.format = {width, height, channels, bits};
+  const int cmyk = channels == 4;
+  const size_t samples = static_cast<size_t>(width) * height * channels;
+  std::vector<uint8_t> values(samples, cmyk ? 0 : 255);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint8_t *pixel = &image.samples[(static_cast<size_t>(y) * width + x) * channels];
+      uint8_t *pixel = &values[(static_cast<size_t>(y) * width + x) * channels];
       for (int c = 0; c < channels; ++c) {
         if (y >= 20 && y <= 52) continue;
         if (y == 53) {
-          if (x == 0 || x == width - 1) pixel[c] = static_cast<uint8_t>(255 - paper);
+          if (x == 0 || x == width - 1) pixel[c] = static_cast<uint8_t>(cmyk ? 255 : 0);
           continue;
         }
         const int ramp = (x * 255 / (width - 1) + c * 64) % 256;
         pixel[c] = static_cast<uint8_t>((y % 3 == 0) ? ramp : Hash(x, y, c));
       }
     }
+  }
+  if (bits == 8) {
+    image.samples = std::move(values);
+    return image;
+  }
+  image.samples.resize(samples * 2);
+  for (size_t i = 0; i < samples; ++i) {
+    const uint16_t wide =
+        static_cast<uint16_t>(values[i] * 257 + (values[i] % 2 == 1 ? -5 : 3) * (values[i] % 255 != 0));
+    std::memcpy(&image.samples[i * 2], &wide, 2);
   }
   return image;
 }
@@ -115,16 +126,29 @@ TEST_P(RoundTrip, DecodedPlanesAreTheQuantizedPlanes) {
   ASSERT_TRUE(ResolvePrintSetup(testCase.options, &setup));
   ASSERT_EQ(setup.inkSet, testCase.inkSet);
 
-  // Two pages: CMYK, then a narrower RGB page in the same job.
-  const std::vector<Image> pages = {TestPage(ColorModel::kCmyk, 203, 70), TestPage(ColorModel::kRgb, 97, 40)};
+  // Four pages in one job: CMYK, a narrower RGB page, 16-bit gray and
+  // 16-bit CMYK.
+  const std::vector<MemoryImage> pages = {TestPage(4, 8, 203, 70), TestPage(3, 8, 97, 40),
+                                          TestPage(1, 16, 150, 60), TestPage(4, 16, 61, 56)};
   std::vector<Levels> quantized;
-  const LineObserver observer = [&](int line, const std::vector<std::vector<uint8_t>> &levels) {
-    if (line == 0) quantized.emplace_back(levels.size());
-    for (size_t plane = 0; plane < levels.size(); ++plane) quantized.back()[plane].push_back(levels[plane]);
-  };
   std::vector<uint8_t> stream;
   std::string error;
-  ASSERT_TRUE(PrintImages(pages, testCase.options, dither, &stream, &error, observer)) << error;
+  // The pipeline's halftoned levels of every line, read once the library
+  // took the line: quantized[page][plane][line].
+  const InkbandPageFormat pageFormat = [&] {
+    const PrintParams params = MakePrintParams(testCase.options, 0);
+    return inkband_select_format(&params);
+  }();
+  const LineObserver observer = [&](int32_t line, const InkbandPipeline *pipeline) {
+    if (line == 0) quantized.emplace_back(pageFormat.inputPlanes);
+    for (int plane = 0; plane < pageFormat.inputPlanes; ++plane) {
+      std::vector<uint8_t> row(pages[quantized.size() - 1].format.width);
+      EXPECT_EQ(inkband_pipeline_line_levels(pipeline, plane, row.data()), INKBAND_PIPELINE_OK);
+      quantized.back()[plane].push_back(std::move(row));
+    }
+  };
+  ASSERT_TRUE(PrintImages(pages, testCase.options, static_cast<int>(dither), &stream, &error, observer))
+      << error;
 
   const tools::DecodeResult result = tools::DecodeStream(stream);
   ASSERT_TRUE(result.ok()) << tools::FaultName(result.fault.kind) << " at " << result.fault.offset << ": "
@@ -134,13 +158,25 @@ TEST_P(RoundTrip, DecodedPlanesAreTheQuantizedPlanes) {
 
   for (size_t p = 0; p < pages.size(); ++p) {
     const tools::DecodedPage &page = result.pages[p];
-    const Image &image = pages[p];
+    const RowFormat &image = pages[p].format;
     EXPECT_EQ(page.bandHeight, testCase.options.resolution == 600 ? 16 : 1);
-    if (testCase.inkSet != kInkSetK) {
-      EXPECT_EQ(page.inkSet, testCase.inkSet);
+    // A gray page may send black planes alone, which name no ink set.
+    if (testCase.inkSet != kInkSetK && image.channels != 1) {
+      EXPECT_EQ(page.inkSet, testCase.inkSet) << "page " << p + 1;
     }
     if (p == 0) {
       EXPECT_GT(page.bandsSkipped, 0) << "the blank stretch is skipped";
+    }
+    bool inked = false;
+    for (const auto &plane : quantized[p]) {
+      for (const auto &row : plane) inked |= std::ranges::any_of(row, [](uint8_t v) { return v != 0; });
+    }
+    EXPECT_TRUE(inked) << "page " << p + 1 << " prints";
+    for (int plane = 0; plane < setup.inputPlanes; ++plane) {
+      for (int y = 20; y <= std::min(52, image.height - 1); ++y) {
+        EXPECT_TRUE(std::ranges::all_of(quantized[p][plane][y], [](uint8_t v) { return v == 0; }))
+            << "paper white stays blank: page " << p + 1 << ", line " << y;
+      }
     }
     for (const tools::DecodedPlane &plane : page.planes) {
       EXPECT_GE(FindOutputPlane(setup, plane.letter), 0) << "unexpected plane " << int{plane.letter};
@@ -211,83 +247,6 @@ TEST(PixelPacking, FirstPixelIsMostSignificant) {
       1, 2, 0, 0, 0, 2, 1, 0, 0, 0, 2, 2, 2,
       2, 2, 0, 0, 0, 0, 0, 2, 0, 0, 2, 1, 0};  // 250: digits 3 0 0 2 1, the 3 kept at 2
   EXPECT_EQ(levels, expected);
-}
-
-// Ink amounts of single pixels: gray goes to the black inks alone; light
-// inks take the light tones and together with their dark ink print the
-// channel's density; a light black alone hands its dark tones to C M Y.
-TEST(Separation, InkAmountsOfPixels) {
-  struct Pixel {
-    const char *what;
-    PrintOptions options;
-    ColorModel model;
-    std::array<uint8_t, 4> sample;
-    std::vector<float> amounts;  // per input plane
-  };
-  constexpr float kThird = kLightInkDensity;
-  const Pixel cases[] = {
-      {"gray on C M Y K", {10, 0, 600, 0, 0, 0}, ColorModel::kGray, {51}, {0, 0, 0, 0.8f}},
-      {"neutral RGB: black alone", {10, 0, 600, 0, 0, 0}, ColorModel::kRgb, {102, 102, 102}, {0, 0, 0, 0.6f}},
-      {"RGB red: under-colour removal",
-       {10, 0, 600, 0, 0, 0},
-       ColorModel::kRgb,
-       {255, 51, 102},
-       {0, 0.8f, 0.6f, 0}},
-      {"CMYK as given", {5, 0, 600, 0, 0, 0}, ColorModel::kCmyk, {255, 0, 51, 102}, {1, 0, 0.2f, 0.4f}},
-      {"CMYK on the K set: luma", {10, 0, 600, 1, 0, 0}, ColorModel::kCmyk, {0, 0, 0, 153}, {0.6f}},
-      {"light black tone on K k",
-       {10, 7, 600, 0, 0, 0},
-       ColorModel::kGray,
-       {204},
-       {0, 0, 0, 0, 0.2f / kThird}},
-      {"dark black on K k", {10, 7, 600, 0, 0, 0}, ColorModel::kGray, {51}, {0, 0, 0, 0.7f, 0.3f}},
-      {"light black alone, light tone", {10, 0, 600, 0, 1, 0}, ColorModel::kGray, {230}, {0, 0, 0, 0.3f}},
-      {"light black alone, dark tone", {10, 0, 600, 0, 1, 0}, ColorModel::kGray, {0}, {1, 1, 1, 1}},
-  };
-  for (const Pixel &c : cases) {
-    PrintSetup setup;
-    ASSERT_TRUE(ResolvePrintSetup(c.options, &setup)) << c.what;
-    const Separation separation = MakeSeparation(setup);
-    ASSERT_EQ(separation.planes, static_cast<int>(c.amounts.size())) << c.what;
-    std::array<float, kMaxPlanes> amounts = {};
-    SeparatePixel(separation, c.model, c.sample.data(), amounts.data());
-    for (size_t plane = 0; plane < c.amounts.size(); ++plane) {
-      EXPECT_NEAR(amounts[plane], c.amounts[plane], 0.01f) << c.what << ", plane " << plane;
-    }
-  }
-}
-
-// Both halftonings keep a flat tint's mean level and stay within the levels.
-TEST(Quantize, FlatTintKeepsItsMeanLevel) {
-  constexpr int kWidth = 128;
-  constexpr int kHeight = 64;
-  for (const Dither dither : {Dither::kDiffusion, Dither::kOrdered}) {
-    for (const int maxLevel : {1, 2, 3, 4, 7, 9, 15}) {
-      for (const float tint : {0.05f, 0.3f, 0.77f}) {
-        PlaneQuantizer quantizer = MakeQuantizer(maxLevel, dither, kWidth);
-        const std::vector<float> amounts(kWidth, tint);
-        std::vector<uint8_t> levels(kWidth);
-        double sum = 0;
-        for (int y = 0; y < kHeight; ++y) {
-          QuantizeRow(&quantizer, y, amounts, levels);
-          for (const uint8_t level : levels) ASSERT_LE(level, maxLevel);
-          sum += std::accumulate(levels.begin(), levels.end(), 0.0);
-        }
-        const double mean = sum / (kWidth * kHeight) / maxLevel;
-        EXPECT_NEAR(mean, tint, 0.01) << "max level " << maxLevel << ", tint " << tint
-                                      << (dither == Dither::kOrdered ? ", ordered" : ", diffusion");
-      }
-    }
-  }
-}
-
-// Error diffusion carries no ink into blank paper below a tint.
-TEST(Quantize, BlankStaysBlankAfterATint) {
-  PlaneQuantizer quantizer = MakeQuantizer(2, Dither::kDiffusion, 64);
-  std::vector<uint8_t> levels(64);
-  for (int y = 0; y < 8; ++y) QuantizeRow(&quantizer, y, std::vector<float>(64, 0.45f), levels);
-  QuantizeRow(&quantizer, 8, std::vector<float>(64, 0.0f), levels);
-  EXPECT_EQ(levels, std::vector<uint8_t>(64, 0));
 }
 
 }  // namespace
