@@ -39,6 +39,7 @@ struct Filter {
   PipelineCache cache;       // made anew when a page's width, colour or depth changes
   PrintOptions options;      // the current job's
   int pagesWritten = 0;
+  int32_t rowsRead = 0;  // of the current page
 };
 
 bool WriteToStdout(std::span<const uint8_t> piece, std::string *error) {
@@ -91,7 +92,9 @@ bool OutputLine(Filter *filter, void *row, std::string *error) {
     *error = "cancelled";
     return false;
   }
-  return inkband::readers::ReadRow(*filter->reader, row, error);
+  if (!inkband::readers::ReadRow(*filter->reader, row, error)) return false;
+  ++filter->rowsRead;
+  return true;
 }
 
 // Ends the page through the page-end calls, whatever happened in it, so that
@@ -124,6 +127,7 @@ bool PrintPages(Filter *filter, std::string *error) {
     rows.height = page.height;
     rows.channels = page.channels;
     rows.bits = page.bits;
+    filter->rowsRead = 0;
     const bool printed = inkband::cli::PrintRows(
         filter->job.get(), &filter->cache, INKBAND_DITHER_DIFFUSION, rows,
         [filter](void *row, std::string *rowError) { return OutputLine(filter, row, rowError); }, {}, error);
@@ -131,8 +135,11 @@ bool PrintPages(Filter *filter, std::string *error) {
       // A cancel while the raster was read shows as a read fault: a cancel.
       if (cancelled) error->clear();
       EndPage(filter, error);
-      if (cancelled) std::fprintf(stderr, "PAGE: %d 1\n", ++filter->pagesWritten);
-      return cancelled;
+      if (!cancelled) return false;
+      std::fprintf(stderr, "PAGE: %d 1\n", ++filter->pagesWritten);
+      std::fprintf(stderr, "INFO: Page %d cancelled after %d of %d rows\n", page.index, filter->rowsRead,
+                   page.height);
+      return true;
     }
     if (!EndPage(filter, error)) return false;
     std::fprintf(stderr, "PAGE: %d 1\n", ++filter->pagesWritten);
