@@ -6,8 +6,10 @@
 #   private_cupsd_test.sh PPD [FILTER INKBAND]
 #
 # With FILTER (the built rastertoinkband) and INKBAND (the tool) the queue
-# uses the PPD as it is and each job's output is decoded with
-# `inkband inspect`. Without them a stand-in filter that copies the CUPS
+# uses the PPD as it is, two more queues use the light black and eight-plane
+# models from the PPD's folder, each job's output is decoded with
+# `inkband inspect` (pages, band height, ink set, planes), and a long job is
+# cancelled in the middle: its stream must still decode. Without them a stand-in filter that copies the CUPS
 # raster through is declared in a copy of the PPD, and the test reads the
 # page header that Ghostscript wrote for the job's options.
 #
@@ -136,55 +138,60 @@ device="$dir/out/device"
 lpadmin -p inkband -E -v "file://$device" -P "$queue_ppd" -o printer-error-policy=abort-job
 lpstat -p inkband >/dev/null || fail "the queue was not added"
 
-# The documents: a PDF drawn by Ghostscript, a PNG and a text file.
+# The documents: a two-page PDF drawn by Ghostscript (colour on both pages),
+# a PNG and a text file.
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="$dir/page.pdf" -c \
   '/Helvetica findfont 24 scalefont setfont 72 700 moveto (inkband private cupsd) show
-   0 1 1 0 setcmykcolor 72 400 200 200 rectfill 0 0 0 1 setcmykcolor 300 400 100 100 rectfill showpage'
+   0 1 1 0 setcmykcolor 72 400 200 200 rectfill 0 0 0 1 setcmykcolor 300 400 100 100 rectfill showpage
+   1 0 0 0 setcmykcolor 72 300 300 100 rectfill 0 0 1 0.5 setcmykcolor 72 100 300 100 rectfill showpage'
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -g120x80 -sOutputFile="$dir/image.png" -c \
   '1 0 0 setrgbcolor 0 0 200 200 rectfill showpage'
 printf 'inkband private cupsd\nA text job, one page.\n' >"$dir/text.txt"
 
-# A value of a raster page header field (32-bit, native order), as cupsd's
-# filters wrote it: the sync word, then the header; offsets of
-# cups_page_header2_t.
-header_field() {
-  od -An -t u4 -j $((4 + $2)) -N 4 "$1" | tr -d ' '
-}
-# Offsets of HWResolution[0], cupsMediaType, cupsColorSpace, cupsInteger[0..2].
-offsets=(276 380 400 452 456 460)
-
-# The page header the stand-in sees, and the start of what `inkband inspect`
-# says of the real filter's page (a page inked with K alone names no ink set):
-# file | lp options | HWResolution cupsMediaType cupsColorSpace cupsInteger[0] [1] [2] | inspect
-cases=(
-  "page.pdf||600 0 6 10 0 0|band height 16, ink set 3 "
-  "image.png|-o Resolution=300dpi -o ColorModel=Gray -o InkbandQuality=5|300 0 0 5 0 0|band height 8,"
-  "text.txt|-o InkbandBlack=LightBlack -o InkbandLevels=2 -o InkbandQuality=15|600 0 6 15 1 2|band height 16,"
-)
-for entry in "${cases[@]}"; do
-  IFS='|' read -r document options expected page <<<"$entry"
+# Prints `document` on `queue` with `options` (words) and waits until the job
+# ends; sets job and number. Completed, aborted and cancelled jobs end in the
+# completed list; a filter that fails stops its job, whatever the error policy.
+print_and_wait() {
+  local queue=$1 document=$2 options=$3 request
   # shellcheck disable=SC2086 # the options are words
-  request=$(lp -d inkband $options "$dir/$document")
-  job=$(sed -n 's/^request id is \(inkband-[0-9]*\).*/\1/p' <<<"$request")
+  request=$(lp -d "$queue" $options "$dir/$document")
+  job=$(sed -n "s/^request id is \($queue-[0-9]*\).*/\1/p" <<<"$request")
   [ -n "$job" ] || fail "$document: lp said: $request"
-  # Completed, aborted and cancelled jobs end in the completed list; a
-  # filter that fails stops its job, whatever the error policy.
-  number=${job#inkband-}
+  number=${job##*-}
+  wait_job "$document"
+  grep -q "\[Job $number\] Job completed" "$dir/log/error_log" ||
+    fail "$document: $job did not complete: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
+}
+wait_job() {
   for _ in $(seq 600); do
-    lpstat -W completed -o inkband | grep -q "^$job " && break
+    lpstat -W completed -o | grep -q "^$job " && return 0
     if grep -q "\[Job $number\] Job stopped" "$dir/log/error_log"; then
-      fail "$document: $job stopped: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
+      fail "$1: $job stopped: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
     fi
     sleep 0.1
   done
-  lpstat -W completed -o inkband | grep -q "^$job " || fail "$document: $job did not end within a minute"
-  grep -q "\[Job $number\] Job completed" "$dir/log/error_log" ||
-    fail "$document: $job did not complete: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
-  [ -s "$device" ] || fail "$document: nothing reached the device"
-  if [ -n "$filter" ]; then
-    "$inkband" inspect "$device" >"$dir/inspect.txt" || fail "$document: the stream does not decode: $(tail -n 2 "$dir/inspect.txt")"
-    grep -q "^page 1: .*$page" "$dir/inspect.txt" || fail "$document: expected '$page': $(grep -m 1 '^page 1:' "$dir/inspect.txt")"
-  else
+  fail "$1: $job did not end within a minute"
+}
+
+if [ -z "$filter" ]; then
+  # A value of a raster page header field (32-bit, native order), as cupsd's
+  # filters wrote it: the sync word, then the header; offsets of
+  # cups_page_header2_t.
+  header_field() {
+    od -An -t u4 -j $((4 + $2)) -N 4 "$1" | tr -d ' '
+  }
+  # Offsets of HWResolution[0], cupsMediaType, cupsColorSpace, cupsInteger[0..2].
+  offsets=(276 380 400 452 456 460)
+  # The page header the stand-in sees:
+  # file | lp options | HWResolution cupsMediaType cupsColorSpace cupsInteger[0] [1] [2]
+  cases=(
+    "page.pdf||600 0 6 10 0 0"
+    "image.png|-o Resolution=300dpi -o ColorModel=Gray -o InkbandQuality=5|300 0 0 5 0 0"
+    "text.txt|-o InkbandBlack=LightBlack -o InkbandLevels=2 -o InkbandQuality=15|600 0 6 15 1 2"
+  )
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r document options expected <<<"$entry"
+    print_and_wait inkband "$document" "$options"
     sync=$(head -c 4 "$device")
     [ "$sync" = "2SaR" ] || [ "$sync" = "3SaR" ] || fail "$document: the device got no CUPS raster (starts '$sync')"
     actual=
@@ -192,9 +199,72 @@ for entry in "${cases[@]}"; do
       actual+="${actual:+ }$(header_field "$device" "$offset")"
     done
     [ "$actual" = "$expected" ] || fail "$document $options: header fields '$actual', expected '$expected'"
-  fi
-  echo "$document ${options:-(defaults)}: $job completed, $(stat -c %s "$device") bytes, checked"
-done
+    echo "$document ${options:-(defaults)}: $job completed, $(stat -c %s "$device") bytes, checked"
+  done
+else
+  # The other models' queues, beside the colour one.
+  ppd_dir=$(dirname "$ppd")
+  for model in eightplane lightblack; do
+    lpadmin -p "inkband-$model" -E -v "file://$dir/out/$model" -P "$ppd_dir/inkband-$model.ppd" \
+      -o printer-error-policy=abort-job
+  done
+
+  # Each page of a stream as `inkband inspect --json` sees it:
+  # "bandHeight/inkSet/planes", e.g. 16/3/CMYK (a page inked with K alone
+  # names no ink set: 0).
+  page_summary() {
+    "$inkband" inspect --json "$1" >"$dir/inspect.json" || return 1
+    sed -n 's/^  {"page": [0-9]*, .*"bandHeight": \([0-9]*\), "inkSet": \([0-9]*\), .*/\1\/\2 &/p' "$dir/inspect.json" |
+      while read -r head line; do
+        printf '%s/%s\n' "$head" "$(grep -o '"letter": "[^"]*"' <<<"$line" | cut -d'"' -f4 | tr -d '\n')"
+      done | tr '\n' ' ' | sed 's/ $//'
+  }
+
+  # queue | file | lp options | every page of the stream
+  cases=(
+    "inkband|page.pdf||16/3/CMYK 16/3/CMYK"
+    "inkband|page.pdf|-o ColorModel=Gray|16/0/K 16/0/K"
+    "inkband|page.pdf|-o Resolution=300dpi -o InkbandQuality=15|8/3/CMYK 8/3/CMYK"
+    "inkband|page.pdf|-o InkbandQuality=5|16/3/CMYK 16/3/CMYK"
+    "inkband|image.png|-o InkbandBlack=LightBlack|16/4/CMYk"
+    "inkband|image.png|-o Resolution=300dpi -o ColorModel=Gray -o InkbandQuality=5|8/0/K"
+    "inkband|text.txt|-o InkbandQuality=15 -o Resolution=300dpi|8/0/K"
+    "inkband-lightblack|page.pdf|-o MediaType=Code8 -o InkbandQuality=5|16/5/CMYKk 16/5/CMYKk"
+    "inkband-eightplane|page.pdf||16/7/CMYkC2M2Y2k2 16/7/CMYkC2M2Y2k2"
+  )
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r queue document options expected <<<"$entry"
+    print_and_wait "$queue" "$document" "$options"
+    output=$dir/out/${queue#inkband-}
+    [ "$queue" = inkband ] && output=$device
+    [ -s "$output" ] || fail "$document: nothing reached the device"
+    actual=$(page_summary "$output") || fail "$document: the stream does not decode: $(head -c 300 "$dir/inspect.json")"
+    [ "$actual" = "$expected" ] || fail "$queue $document $options: pages '$actual', expected '$expected'"
+    echo "$queue $document ${options:-(defaults)}: $job completed, $(stat -c %s "$output") bytes, pages $actual"
+  done
+
+  # A long job cancelled once its first page is out: the filter ends the
+  # page it works on, and the stream decodes with fewer pages. (cupsd logs
+  # a filter's INFO: lines without the prefix.)
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="$dir/long.pdf" -c \
+    '1 1 30 { pop 0.2 0.4 0.6 0.1 setcmykcolor 0 0 612 792 rectfill showpage } for'
+  request=$(lp -d inkband "$dir/long.pdf")
+  job=$(sed -n 's/^request id is \(inkband-[0-9]*\).*/\1/p' <<<"$request")
+  number=${job##*-}
+  for _ in $(seq 600); do
+    grep -q "\[Job $number\] PAGE: 1 1" "$dir/log/error_log" && break
+    sleep 0.1
+  done
+  grep -q "\[Job $number\] PAGE: 1 1" "$dir/log/error_log" || fail "long.pdf: $job wrote no page within a minute"
+  cancel "$job"
+  wait_job long.pdf
+  grep -q "\[Job $number\] Page [0-9]* cancelled after" "$dir/log/error_log" ||
+    fail "long.pdf: the filter did not end a page on the cancel: $(grep "\[Job $number\]" "$dir/log/error_log" | tail -n 5)"
+  actual=$(page_summary "$device") || fail "long.pdf: the cancelled stream does not decode: $(head -c 300 "$dir/inspect.json")"
+  pages=$(wc -w <<<"$actual")
+  [ "$pages" -ge 1 ] && [ "$pages" -lt 30 ] || fail "long.pdf: $pages pages after the cancel"
+  echo "long.pdf: $job cancelled after $pages of 30 pages, the stream decodes"
+fi
 
 if grep '^E ' "$dir/log/error_log" | grep -v 'Unable to open listen socket' >"$dir/errors"; then
   fail "cupsd logged errors: $(cat "$dir/errors")"
