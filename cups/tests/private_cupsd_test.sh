@@ -262,7 +262,7 @@ else
     fail "long.pdf: the filter did not end a page on the cancel: $(grep "\[Job $number\]" "$dir/log/error_log" | tail -n 5)"
   actual=$(page_summary "$device") || fail "long.pdf: the cancelled stream does not decode: $(head -c 300 "$dir/inspect.json")"
   pages=$(wc -w <<<"$actual")
-  [ "$pages" -ge 1 ] && [ "$pages" -lt 30 ] || fail "long.pdf: $pages pages after the cancel"
+  { [ "$pages" -ge 1 ] && [ "$pages" -lt 30 ]; } || fail "long.pdf: $pages pages after the cancel"
   echo "long.pdf: $job cancelled after $pages of 30 pages, the stream decodes"
 fi
 
