@@ -8,10 +8,14 @@
 // the job's lines, ends the job (its library context) and starts a new one:
 // the library takes its settings once a job, and the stream carries each
 // page's own set-up pair, so the pages simply follow each other on stdout.
+#include <signal.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "image_reader.h"
@@ -144,6 +148,8 @@ bool PrintPages(Filter *filter, std::string *error) {
     if (!EndPage(filter, error)) return false;
     std::fprintf(stderr, "PAGE: %d 1\n", ++filter->pagesWritten);
   }
+  // A cancel while the next page header was read shows as a read fault too.
+  if (cancelled) error->clear();
   return error->empty();
 }
 
