@@ -21,6 +21,7 @@
  *     ink fades, keeping dark + light / 3 equal to the tone;
  *   a light black alone (k of sets 4 and 7) prints tones up to a third; the
  *     darker rest goes to C, M and Y as process black.
+ * 16-bit samples are taken by their high byte (257 x t separates as t).
  * Each plane's amount 0 .. 1 maps linearly onto its levels 0 .. maxValue
  * (InkbandPageFormat.input[i].maxValue). No ink always gives level 0 and full
  * ink the top level, so blank paper stays blank and its bands are skipped.
@@ -85,7 +86,11 @@ int inkband_pipeline_create(const InkbandPipelineSettings *settings, InkbandPipe
  * BAD_ARGUMENT for NULL. */
 int inkband_pipeline_start_page(InkbandPipeline *pipeline);
 
-/* Separates, halftones and packs one row of `width` pixels: interleaved
+/* The serpentine's direction and the threshold array's rows follow the
+ * pipeline's own count of rows since start_page (converted and blank rows
+ * alike); lineNumber is only copied into the RasterLine.
+ *
+ * Separates, halftones and packs one row of `width` pixels: interleaved
  * samples, color of them a pixel, 8-bit as uint8_t, 16-bit as native
  * uint16_t. Samples are light for gray and RGB (0 black) and ink for CMYK
  * (0 no ink). Fills *line: lineNumber, and for every input plane of the

@@ -111,6 +111,12 @@ bool ReadJpegRow(JpegState &state, JSAMPROW row) {
   return jpeg_read_scanlines(&state.decoder, &row, 1) == 1;
 }
 
+bool FinishJpeg(JpegState &state) {
+  if (setjmp(state.jump)) return false;
+  jpeg_finish_decompress(&state.decoder);
+  return true;
+}
+
 class JpegReader final : public ImageReader {
  public:
   JpegReader(ByteSource source, std::string name, const ReaderLimits &limits)
@@ -123,11 +129,19 @@ class JpegReader final : public ImageReader {
   }
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (started_) return failed_ ? Fail(error, "the stream cannot be read past an earlier fault") : false;
-    started_ = true;
-    if (!CreateDecoder(*state_, limits_.maxWholeImageBytes + kDecoderMemorySlack)) {
-      return Fail(error, LibraryCause());
+    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (index_ == 0) {
+      if (!CreateDecoder(*state_, limits_.maxWholeImageBytes + kDecoderMemorySlack)) {
+        return Fail(error, LibraryCause());
+      }
+    } else {
+      // Another JPEG may follow this one's EOI (Ghostscript writes one a page
+      // to standard output): an SOI marker, and nothing else, starts it.
+      if (!FinishImage(error)) return false;
+      if (!StartsAnotherImage()) return false;
     }
+    ++index_;
+    rowsRead_ = 0;
     if (!ReadJpegHeader(*state_)) return Fail(error, LibraryCause());
     const jpeg_decompress_struct &decoder = state_->decoder;
     const std::string refusal = CheckImageSize(decoder.image_width, decoder.image_height, limits_);
@@ -161,14 +175,14 @@ class JpegReader final : public ImageReader {
       info_.yDpi = decoder.Y_density * perInch;
     }
     info_.format = "JPEG";
-    info_.index = 1;
+    info_.index = index_;
     *info = info_;
     return true;
   }
 
   bool Read(void *row, std::string *error) override {
     if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
-    if (!started_ || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
     auto *samples = static_cast<JSAMPLE *>(row);
     if (!ReadJpegRow(*state_, samples)) return Fail(error, LibraryCause());
     if (invertInk_) {
@@ -181,6 +195,30 @@ class JpegReader final : public ImageReader {
   }
 
  private:
+  // Reads the rows left and the markers up to EOI.
+  bool FinishImage(std::string *error) {
+    std::vector<uint8_t> row(RowBytes(info_));
+    while (rowsRead_ < info_.height) {
+      if (!Read(row.data(), error)) return false;
+    }
+    if (!FinishJpeg(*state_)) return Fail(error, LibraryCause());
+    return true;
+  }
+
+  // Whether the next bytes are an SOI marker, reading more when the buffer
+  // holds fewer than two. Never jumps: the end of the file is the end.
+  bool StartsAnotherImage() {
+    jpeg_source_mgr &input = state_->input;
+    if (input.bytes_in_buffer < 2) {
+      JOCTET *buffer = state_->buffer;
+      const size_t kept = input.bytes_in_buffer;
+      if (kept == 1) buffer[0] = input.next_input_byte[0];
+      input.bytes_in_buffer = kept + ReadBytes(source_, buffer + kept, sizeof state_->buffer - kept);
+      input.next_input_byte = buffer;
+    }
+    return input.bytes_in_buffer >= 2 && input.next_input_byte[0] == 0xFF && input.next_input_byte[1] == 0xD8;
+  }
+
   std::string LibraryCause() const {
     return state_->truncated ? std::string("the file ends inside the JPEG data")
                              : std::string("not a readable JPEG image: ") + state_->message;
@@ -188,7 +226,7 @@ class JpegReader final : public ImageReader {
 
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + ": " + cause;
+    *error = name_ + (index_ > 1 ? ": image " + std::to_string(index_) : "") + ": " + cause;
     return false;
   }
 
@@ -197,7 +235,7 @@ class JpegReader final : public ImageReader {
   ReaderLimits limits_;
   std::unique_ptr<JpegState> state_;  // stays put: libjpeg holds pointers into it
   ImageInfo info_;
-  bool started_ = false;
+  int32_t index_ = 0;  // images started
   bool failed_ = false;
   bool invertInk_ = false;
   int32_t rowsRead_ = 0;

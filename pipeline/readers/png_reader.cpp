@@ -14,6 +14,7 @@
 namespace inkband::readers {
 namespace {
 
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr png_uint_32 kChunkCacheMax = 1000;            // ancillary chunks kept
 constexpr png_alloc_size_t kChunkMallocMax = 8u << 20;  // bytes one chunk may take
 
@@ -86,6 +87,12 @@ bool ReadPngRow(PngState &state, png_bytep row) {
   return true;
 }
 
+bool ReadPngEnd(PngState &state) {
+  if (setjmp(png_jmpbuf(state.png))) return false;
+  png_read_end(state.png, nullptr);
+  return true;
+}
+
 bool ReadPngWholeImage(PngState &state, png_bytepp rows) {
   if (setjmp(png_jmpbuf(state.png))) return false;
   png_read_image(state.png, rows);
@@ -97,17 +104,26 @@ class PngReader final : public ImageReader {
   PngReader(ByteSource source, std::string name, const ReaderLimits &limits)
       : source_(source), name_(std::move(name)), limits_(limits) {
     state_.source = &source_;
-    state_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
-    if (state_.png != nullptr) state_.info = png_create_info_struct(state_.png);
-    if (state_.info != nullptr) png_set_read_fn(state_.png, &state_, ReadPngData);
   }
 
-  ~PngReader() override { png_destroy_read_struct(&state_.png, &state_.info, nullptr); }
+  ~PngReader() override { DestroyDecoder(); }
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (started_) return failed_ ? Fail(error, "the stream cannot be read past an earlier fault") : false;
-    started_ = true;
-    if (state_.info == nullptr) return Fail(error, "out of memory for the PNG reader");
+    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (index_ > 0) {
+      // Another PNG may follow this one's IEND chunk (Ghostscript writes one
+      // a page to standard output): its signature, and nothing else, starts
+      // the next image.
+      if (!FinishImage(error)) return false;
+      unsigned char signature[8];
+      if (ReadBytes(source_, signature, sizeof signature) != sizeof signature ||
+          std::memcmp(signature, kPngSignature, sizeof signature) != 0) {
+        return false;
+      }
+    }
+    ++index_;
+    rowsRead_ = 0;
+    if (!CreateDecoder(index_ > 1)) return Fail(error, "out of memory for the PNG reader");
     if (!ReadPngHeader(state_, &layout_)) return Fail(error, LibraryCause());
     const std::string refusal = CheckImageSize(layout_.width, layout_.height, limits_);
     if (!refusal.empty()) return Fail(error, refusal);
@@ -121,11 +137,13 @@ class PngReader final : public ImageReader {
                                std::to_string(limits_.maxWholeImageBytes >> 20) +
                                " MB (save it without interlacing)");
       }
+      fileRow_.clear();
       whole_.resize(static_cast<size_t>(whole));
       std::vector<png_bytep> rows(layout_.height);
       for (size_t y = 0; y < rows.size(); ++y) rows[y] = whole_.data() + y * rowBytes;
       if (!ReadPngWholeImage(state_, rows.data())) return Fail(error, LibraryCause());
     } else {
+      whole_.clear();
       fileRow_.resize(rowBytes);
     }
     info_ = ImageInfo{};
@@ -136,14 +154,14 @@ class PngReader final : public ImageReader {
     info_.xDpi = layout_.xDpi;
     info_.yDpi = layout_.yDpi;
     info_.format = "PNG";
-    info_.index = 1;
+    info_.index = index_;
     *info = info_;
     return true;
   }
 
   bool Read(void *row, std::string *error) override {
     if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
-    if (!started_ || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
     const uint8_t *fileRow = nullptr;
     if (layout_.interlaced) {
       fileRow = whole_.data() + static_cast<size_t>(rowsRead_) * (whole_.size() / layout_.height);
@@ -182,6 +200,28 @@ class PngReader final : public ImageReader {
     }
   }
 
+  bool CreateDecoder(bool signatureRead) {
+    DestroyDecoder();
+    state_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
+    if (state_.png != nullptr) state_.info = png_create_info_struct(state_.png);
+    if (state_.info == nullptr) return false;
+    png_set_read_fn(state_.png, &state_, ReadPngData);
+    if (signatureRead) png_set_sig_bytes(state_.png, 8);
+    return true;
+  }
+
+  void DestroyDecoder() { png_destroy_read_struct(&state_.png, &state_.info, nullptr); }
+
+  // Reads the rows left and the chunks up to IEND.
+  bool FinishImage(std::string *error) {
+    std::vector<uint8_t> row(RowBytes(info_));
+    while (rowsRead_ < info_.height) {
+      if (!Read(row.data(), error)) return false;
+    }
+    if (!ReadPngEnd(state_)) return Fail(error, LibraryCause());
+    return true;
+  }
+
   std::string LibraryCause() const {
     return state_.truncated ? std::string("the file ends inside the PNG data")
                             : std::string("not a readable PNG image: ") + state_.message;
@@ -189,7 +229,7 @@ class PngReader final : public ImageReader {
 
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + ": " + cause;
+    *error = name_ + (index_ > 1 ? ": image " + std::to_string(index_) : "") + ": " + cause;
     return false;
   }
 
@@ -199,7 +239,7 @@ class PngReader final : public ImageReader {
   PngState state_;
   PngLayout layout_;
   ImageInfo info_;
-  bool started_ = false;
+  int32_t index_ = 0;  // images started
   bool failed_ = false;
   int32_t rowsRead_ = 0;
   std::vector<uint8_t> fileRow_;

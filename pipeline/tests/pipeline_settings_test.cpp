@@ -126,9 +126,10 @@ TEST(PipelineSettingsTest, NullArgumentsRefused) {
   std::vector<uint8_t> row(16, 0);
   RasterLine line;
   uint8_t levels[16];
-  EXPECT_EQ(inkband_pipeline_create(nullptr, &pipeline.pipeline), INKBAND_PIPELINE_BAD_ARGUMENT);
-  EXPECT_EQ(pipeline.pipeline, nullptr);  // create clears *out first, even when refusing
-  Create(settings, &pipeline);
+  int marker = 0;
+  auto *refused = reinterpret_cast<InkbandPipeline *>(&marker);
+  EXPECT_EQ(inkband_pipeline_create(nullptr, &refused), INKBAND_PIPELINE_BAD_ARGUMENT);
+  EXPECT_EQ(refused, nullptr);  // create clears *out first, even when refusing
   EXPECT_EQ(inkband_pipeline_create(&settings, nullptr), INKBAND_PIPELINE_BAD_ARGUMENT);
   EXPECT_EQ(inkband_pipeline_start_page(nullptr), INKBAND_PIPELINE_BAD_ARGUMENT);
   EXPECT_EQ(inkband_pipeline_convert_line(nullptr, row.data(), 0, &line), INKBAND_PIPELINE_BAD_ARGUMENT);

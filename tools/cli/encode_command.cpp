@@ -2,6 +2,7 @@
 // page at a time; pages go out as they are finished.
 #include "encode_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,17 @@ struct Progress {
   }
 };
 
+// Rows are read in large blocks: a pipe from a renderer otherwise moves a
+// page in 4 KiB reads (stdio's block for pipes) and 64 KiB pipe loads, and
+// the two processes take turns instead of running side by side.
+constexpr size_t kReadBuffer = size_t{1} << 20;  // bytes; standard input only, so once a job
+
+void UseLargeReads(std::FILE *file) {
+  std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
+  // A larger pipe, where the system allows it; nothing changes otherwise.
+  (void)fcntl(fileno(file), F_SETPIPE_SZ, static_cast<int>(kReadBuffer));
+}
+
 }  // namespace
 
 int32_t JobLineWidth(const EncodeOptions &options) {
@@ -100,6 +112,7 @@ int RunEncode(const std::vector<std::string> &inputs, const std::string &output,
     source.name = inputs[i];
     source.file.reset(source.name == "-" ? stdin : std::fopen(source.name.c_str(), "rb"));
     if (!source.file) return Report(source.name, std::string("cannot open: ") + std::strerror(errno));
+    if (source.name == "-") UseLargeReads(source.file.get());
     source.reader = readers::OpenImageReader(source.file.get(), source.name, limits, &error);
     if (!source.reader) return Report(source.name, error);
   }

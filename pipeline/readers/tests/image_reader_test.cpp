@@ -629,6 +629,60 @@ TEST(ImageReaderStreams, ReadsAMultiPageRasterFromAPipe) {
   std::fclose(file);
 }
 
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes &part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(ImageReaderStreams, PngAndJpegFilesOneAfterAnotherAreImagesOfOneStream) {
+  const struct {
+    const char *name;
+    Bytes stream;
+    std::vector<Shape> images;
+  } cases[] = {
+      {"three PNGs, one interlaced",
+       Join({WritePng({5, 3, PNG_COLOR_TYPE_GRAY, 8}), WritePng({7, 4, PNG_COLOR_TYPE_RGB, 16, true}),
+             WritePng({2, 2, PNG_COLOR_TYPE_PALETTE, 8})}),
+       {{5, 3, 1, 8, "PNG"}, {7, 4, 3, 16, "PNG"}, {2, 2, 3, 8, "PNG"}}},
+      {"a PNG and bytes that are no PNG",
+       Join({WritePng({5, 3, PNG_COLOR_TYPE_GRAY, 8}), ToBytes("trailer")}),
+       {{5, 3, 1, 8, "PNG"}}},
+      {"two JPEGs",
+       Join({WriteJpeg({16, 8, 1}), WriteJpeg({24, 16, 3, false, true})}),
+       {{16, 8, 1, 8, "JPEG"}, {24, 16, 3, 8, "JPEG"}}},
+      {"a JPEG and a byte", Join({WriteJpeg({16, 8, 3}), Bytes{0}}), {{16, 8, 3, 8, "JPEG"}}},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string error;
+    const auto images = ReadAll(test.stream, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(images.size(), test.images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+      ExpectShape(images[i].info, test.images[i]);
+      EXPECT_EQ(images[i].info.index, static_cast<int32_t>(i + 1));
+    }
+    // Skipping the rows of every image but the last comes to the same end.
+    std::FILE *file = OpenBytes(test.stream);
+    auto reader = OpenImageReader(file, "s.img", {}, &error);
+    ASSERT_TRUE(reader);
+    ImageInfo info;
+    for (size_t i = 0; i < test.images.size(); ++i) ASSERT_TRUE(NextImage(*reader, &info, &error)) << error;
+    Bytes row(RowBytes(info));
+    ASSERT_TRUE(ReadRow(*reader, row.data(), &error));
+    EXPECT_EQ(row, images.back().rows[0]);
+    EXPECT_FALSE(NextImage(*reader, &info, &error));
+    EXPECT_EQ(error, "");
+    std::fclose(file);
+  }
+  // A second image cut short is a fault of image 2.
+  std::string error;
+  const Bytes second = WritePng({40, 30, PNG_COLOR_TYPE_RGB, 8});
+  ReadAll(Join({WritePng({5, 3, PNG_COLOR_TYPE_GRAY, 8}), Cut(second, second.size() / 2)}), &error);
+  EXPECT_NE(error.find("test.img: image 2: the file ends inside the PNG data"), std::string::npos) << error;
+}
+
 TEST(ImageReaderStreams, RasterPagesLeftUnreadAreSkipped) {
   const RasterSpec spec{'c', 100, 7, CUPS_CSPACE_K, 8, 1, 300, 3};
   std::FILE *file = OpenBytes(WriteRaster(spec));

@@ -40,7 +40,8 @@ TEST(RowResampler, TapsStayInsideTheSourceAndSumToOne) {
 }
 
 TEST(RowResampler, SixteenBitFullScaleStaysFull) {
-  for (const auto &[in, out] : {std::pair{5, 17}, std::pair{17, 5}, std::pair{9, 9}}) {
+  for (const auto &[inSize, outSize] : {std::pair{5, 17}, std::pair{17, 5}, std::pair{9, 9}}) {
+    const int32_t in = inSize, out = outSize;  // lambdas capture variables, not bindings
     RowResampler resampler;
     std::string error;
     ASSERT_TRUE(StartResampler(&resampler, in, in, out, out, 3, 16, &error)) << error;

@@ -386,6 +386,9 @@ TEST(Options, ValuesOutsideTheirSetsAreRefusedWithTheAcceptedOnes) {
       {"--quality 32768", "--quality"},
       {"--media -32768", ""},
       {"--media -32769", "--media"},
+      {"--page a4 --center", ""},
+      {"--page b9", "--page: 'b9' is not a page size"},
+      {"--fit", "--fit and --center need --page"},
   };
   const fs::path dir = WorkDir("options");
   WriteText(dir / "good.pgm", Pgm(8, 8));
@@ -468,6 +471,42 @@ TEST(CommandLine, InspectNamesPlanesByLetterAndRefusesAnEmptyStream) {
   result = RunTool(dir, "inspect empty.prn");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "inkband: empty.prn: the stream holds no page\n");
+}
+
+// The widest line the printer takes is accepted (at one line a band, where
+// its band fits), one pixel more is refused before anything is written.
+TEST(Bounds, LineWidthAtTheLimit) {
+  const fs::path dir = WorkDir("width");
+  WriteText(dir / "widest.pgm", Pgm(32767, 2));
+  WriteText(dir / "wider.pgm", Pgm(32768, 2));
+  Result result = RunTool(dir, "encode widest.pgm -o out.prn --resolution 360");
+  EXPECT_EQ(result.status, 0) << result.err;
+  result = RunTool(dir, "encode wider.pgm -o wider.prn --resolution 360");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "inkband: wider.pgm: the image is 32768 pixels wide; the limit is 32767\n");
+  EXPECT_FALSE(fs::exists(dir / "wider.prn"));
+}
+
+// The progress line shows on a terminal alone, and --quiet turns it off.
+TEST(CommandLine, ProgressLineOnATerminal) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script (bsdutils) makes the terminal";
+  const fs::path dir = WorkDir("progress");
+  WriteText(dir / "page.pgm", Pgm(64, 64));
+  // RunTool starts the tool first; here it only prints its version, then
+  // script(1) runs it again with a terminal as its standard error.
+  const auto onTerminal = [&](const std::string &options) {
+    return RunTool(dir, "--version >/dev/null && /usr/bin/script -qfec \"'" INKBAND_CLI
+                        "' encode page.pgm -o out.prn " +
+                            options + "\" /dev/null");
+  };
+  Result result = onTerminal("");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\rinkband: page 1, 100%"), std::string::npos) << result.out;
+  result = onTerminal("--quiet");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find("page 1,"), std::string::npos) << result.out;
+  result = RunTool(dir, "encode page.pgm -o out.prn");
+  EXPECT_EQ(result.err.find("page 1,"), std::string::npos) << "no terminal, no progress: " << result.err;
 }
 
 }  // namespace

@@ -83,4 +83,31 @@ file(SHA256 "${WORK_DIR}/piped.prn" from_pipe)
 if(NOT from_file STREQUAL from_pipe)
   message(FATAL_ERROR "encoding from standard input gave another stream")
 endif()
+# The same document as CUPS raster (CMYK), PWG raster (RGB) and JPEG pages,
+# recognised by their first bytes, from files and through a pipe.
+foreach(device cups pwgraster jpeg)
+  set(options)
+  if(device STREQUAL "cups")
+    set(options -dcupsColorSpace=6 -dcupsBitsPerColor=8)
+  endif()
+  set(output "document-${device}.ras")
+  if(device STREQUAL "jpeg")
+    set(output "document-%d.jpg")  # one file a page
+  endif()
+  execute_process(
+    COMMAND "${GHOSTSCRIPT}" -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=${device} ${options} -r300
+            -sOutputFile=${output} document.ps
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "Ghostscript's ${device} device failed (${status}): ${errors}")
+  endif()
+  if(device STREQUAL "jpeg")
+    run_inkband(ARGS encode document-1.jpg document-2.jpg -o ${device}.prn OUTPUT out)
+  else()
+    run_inkband(ARGS encode - -o ${device}.prn INPUT "${WORK_DIR}/${output}" OUTPUT out)
+  endif()
+  expect("${out}" "wrote ${device}.prn: 2 pages")
+  run_inkband(ARGS inspect ${device}.prn OUTPUT out)
+  expect("${out}" "page 2: bytes")
+endforeach()
 message(STATUS "Ghostscript document printed and inspected")
