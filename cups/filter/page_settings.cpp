@@ -104,13 +104,14 @@ bool MakePageOptions(const readers::ImageInfo &page, const JobOptions &job, cli:
   made.media = job.media;
   made.kPlane = job.kPlane;
   made.levelMode = job.levelMode;
-  if (page.raster.present) {
-    if (!HeaderValue("cupsInteger[0] (quality)", page.raster.integers[0], &made.quality, error) ||
-        !HeaderValue("cupsMediaType", page.raster.mediaType, &made.media, error) ||
-        !HeaderValue("cupsInteger[1] (black ink)", page.raster.integers[1], &made.kPlane, error) ||
-        !HeaderValue("cupsInteger[2] (level mode)", page.raster.integers[2], &made.levelMode, error)) {
-      return false;
-    }
+  if (page.raster.present && !HeaderValue("cupsMediaType", page.raster.mediaType, &made.media, error)) {
+    return false;
+  }
+  if (page.raster.hasIntegers &&
+      (!HeaderValue("cupsInteger[0] (quality)", page.raster.integers[0], &made.quality, error) ||
+       !HeaderValue("cupsInteger[1] (black ink)", page.raster.integers[1], &made.kPlane, error) ||
+       !HeaderValue("cupsInteger[2] (level mode)", page.raster.integers[2], &made.levelMode, error))) {
+    return false;
   }
   *options = made;
   return true;

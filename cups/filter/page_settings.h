@@ -25,7 +25,8 @@ bool ParseJobOptions(const char *text, JobOptions *options, std::string *error);
 // The page's print options: resolution from HWResolution, the one-plane set
 // for a gray page (W, sGray, K), colour otherwise; quality, media, black ink
 // and level mode from cupsInteger[0], cupsMediaType, cupsInteger[1] and
-// cupsInteger[2] of a CUPS raster header, from `job` for PWG raster. False,
+// cupsInteger[2] of a CUPS raster header, from `job` for PWG raster (and
+// all but the media for a v1 header, which has no cupsInteger). False,
 // with one sentence in *error, for a value a print parameter cannot hold.
 bool MakePageOptions(const readers::ImageInfo &page, const JobOptions &job, cli::PrintOptions *options,
                      std::string *error);

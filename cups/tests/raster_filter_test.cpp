@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Levels", {.quality = 5, .levels = 2}, "16 3 C M Y K"}),
     [](const auto &p) { return std::string(p.param.name); });
 
-// Versions 2 and 3 of CUPS raster and PWG raster, where the quality comes
+// Versions 1, 2 and 3 of CUPS raster and PWG raster, where the quality comes
 // from the job's options because PWG raster's header has no such field.
 TEST_F(FilterTest, ReadsEveryRasterVersion) {
   const PageSpec page;
@@ -233,6 +233,13 @@ TEST_F(FilterTest, ReadsEveryRasterVersion) {
     ASSERT_EQ(RunFilter(WriteRaster({page}, mode)), 0) << Errors();
     EXPECT_EQ(Inspect(), std::vector<std::string>{"16 3 C M Y K"});
   }
+  // Version 1: the v3 stream under the v1 sync word with the header cut
+  // to its v1 size; no cupsInteger, so the black ink comes from the options.
+  Bytes v1 = WriteRaster({page}, CUPS_RASTER_WRITE);
+  std::memcpy(v1.data(), "tSaR", 4);  // "RaSt" in native (little-endian) order
+  v1.erase(v1.begin() + 4 + sizeof(cups_page_header_t), v1.begin() + 4 + sizeof(cups_page_header2_t));
+  ASSERT_EQ(RunFilter(v1, "InkbandBlack=LightBlack"), 0) << Errors();
+  EXPECT_EQ(Inspect(), std::vector<std::string>{"16 4 C M Y k"});
   ASSERT_EQ(
       RunFilter(WriteRaster({page}, CUPS_RASTER_WRITE_PWG), "InkbandBlack=LightBlack InkbandQuality=10"), 0)
       << Errors();

@@ -241,8 +241,8 @@ class CupsRasterReader final : public ImageReader {
     if (!pwg) {
       info_.raster.colorSpace = space;
       info_.raster.mediaType = field(offsetof(cups_page_header2_t, cupsMediaType));
-      // A v1 header ends before cupsInteger: those read as 0.
-      for (size_t i = 0; i < 3 && headerBytes_ == kHeaderV2Bytes; ++i) {
+      info_.raster.hasIntegers = headerBytes_ == kHeaderV2Bytes;
+      for (size_t i = 0; i < 3 && info_.raster.hasIntegers; ++i) {
         info_.raster.integers[i] = field(offsetof(cups_page_header2_t, cupsInteger) + 4 * i);
       }
     }

@@ -28,6 +28,7 @@ struct ImageInfo {
   // filled for CUPS raster only (PWG raster uses these fields otherwise).
   struct RasterSettings {
     bool present = false;
+    bool hasIntegers = false;   // a v1 header ends before cupsInteger
     uint32_t colorSpace = 0;    // cupsColorSpace
     uint32_t mediaType = 0;     // cupsMediaType
     uint32_t integers[3] = {};  // cupsInteger[0 .. 2]
