@@ -86,6 +86,9 @@ bool StartPage(Filter *filter, const ImageInfo &page, std::string *error) {
   if (filter->job != nullptr) std::fprintf(stderr, "DEBUG: page %d starts a new job\n", page.index);
   filter->job = std::make_unique<Job>();
   filter->options = options;
+  // The cached pipeline halftones for the old job's planes; the cache keeps
+  // it while width, colour and depth agree, so it goes with the old job.
+  inkband_pipeline_destroy(&filter->cache.pipeline);
   return inkband::cli::StartJob(filter->job.get(), options, page.width, WriteToStdout, error);
 }
 

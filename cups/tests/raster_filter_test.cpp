@@ -248,16 +248,28 @@ TEST_F(FilterTest, ReadsEveryRasterVersion) {
   EXPECT_EQ(Count(Errors(), "^ERROR: option InkbandQuality=7 "), 1) << Errors();
 }
 
-// Pages of one job share it; a page at another resolution, a gray page and
-// a wider page each start a job of their own, on the same stream.
+// Pages of one job share it; a page at another resolution, a gray page, a
+// wider page and a page with another ink set of the same size each start a
+// job of their own, on the same stream.
 TEST_F(FilterTest, PrintsEveryPageWithItsOwnSettings) {
-  const std::vector<PageSpec> pages = {
-      {}, {.width = 32}, {.dpi = 300}, {.colorSpace = CUPS_CSPACE_W, .dpi = 300}, {.width = 200}};
+  const std::vector<PageSpec> pages = {{},
+                                       {.width = 32},
+                                       {.dpi = 300},
+                                       {.colorSpace = CUPS_CSPACE_W, .dpi = 300},
+                                       {.width = 200},
+                                       {.width = 200, .black = 1}};
   ASSERT_EQ(RunFilter(WriteRaster(pages)), 0) << Errors();
   EXPECT_EQ(Inspect(), (std::vector<std::string>{"16 3 C M Y K", "16 3 C M Y K", "8 3 C M Y K", "8 0 K",
-                                                 "16 3 C M Y K"}));
-  EXPECT_EQ(Count(Errors(), "^PAGE: [1-5] 1$"), 5) << Errors();
-  EXPECT_EQ(Count(Errors(), "starts a new job$"), 3) << Errors();
+                                                 "16 3 C M Y K", "16 4 C M Y k"}));
+  EXPECT_EQ(Count(Errors(), "^PAGE: [1-6] 1$"), 6) << Errors();
+  EXPECT_EQ(Count(Errors(), "starts a new job$"), 4) << Errors();
+  // The last page's bytes are what it gives alone: its rows were halftoned
+  // for its own planes, not for the planes of the page before.
+  const std::string stream = ReadText(Path("out.prn"));
+  ASSERT_EQ(RunFilter(WriteRaster({pages.back()})), 0) << Errors();
+  const std::string alone = ReadText(Path("out.prn"));
+  ASSERT_LT(alone.size(), stream.size());
+  EXPECT_EQ(stream.substr(stream.size() - alone.size()), alone);
 }
 
 // ---- refusals -----------------------------------------------------------
