@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,40 @@ TEST_F(FilterTest, PrintsEveryPageWithItsOwnSettings) {
   const std::string alone = ReadText(Path("out.prn"));
   ASSERT_LT(alone.size(), stream.size());
   EXPECT_EQ(stream.substr(stream.size() - alone.size()), alone);
+}
+
+// The job's options for a PWG raster page: each option's values, and the
+// media code at the edge of what a print parameter holds.
+TEST_F(FilterTest, JobOptionsSetPwgRasterPages) {
+  const struct {
+    const char *options;
+    const char *result;  // Inspect() of the page, or a piece of the one ERROR: line
+  } cases[] = {
+      {"", "16 3 C M Y K"},
+      {"MediaType=Plain InkbandQuality=15", "16 3 C M Y K"},
+      {"MediaType=Code7 InkbandQuality=5", "16 5 C M Y K k"},
+      {"MediaType=Code51 InkbandQuality=0", "16 7 C M Y k C2 M2 Y2 k2"},
+      {"InkbandBlack=LightBlack", "16 4 C M Y k"},
+      {"InkbandLevels=2 InkbandQuality=5", "16 3 C M Y K"},
+      {"MediaType=Code32767", "16 3 C M Y K"},  // an unknown code prints as plain
+      {"MediaType=Code32768", "option MediaType=Code32768 is neither Plain nor CodeN"},
+      {"MediaType=Code", "option MediaType=Code is neither"},
+      {"MediaType=Code7x", "option MediaType=Code7x is neither"},
+      {"InkbandBlack=Grey", "option InkbandBlack=Grey is not one of its choices"},
+      {"InkbandLevels=3", "option InkbandLevels=3 is not one of its choices"},
+  };
+  const Bytes pwg = WriteRaster({PageSpec{}}, CUPS_RASTER_WRITE_PWG);
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.options);
+    const bool prints = std::isdigit(static_cast<unsigned char>(test.result[0])) != 0;
+    ASSERT_EQ(RunFilter(pwg, test.options), prints ? 0 : 1) << Errors();
+    if (prints) {
+      EXPECT_EQ(Inspect(), std::vector<std::string>{test.result});
+    } else {
+      EXPECT_EQ(Count(Errors(), "^ERROR: "), 1) << Errors();
+      EXPECT_NE(Errors().find(test.result), std::string::npos) << Errors();
+    }
+  }
 }
 
 // ---- refusals -----------------------------------------------------------
