@@ -40,7 +40,7 @@ struct Filter {
   std::unique_ptr<inkband::readers::ImageReader> reader;
   inkband::filter::JobOptions jobOptions;
   std::unique_ptr<Job> job;  // the library context of the pages so far
-  PipelineCache cache;       // made anew when a page's width, colour or depth changes
+  PipelineCache cache;       // made anew for a new job, or when the width, colour or depth changes
   PrintOptions options;      // the current job's
   int pagesWritten = 0;
   int32_t rowsRead = 0;  // of the current page

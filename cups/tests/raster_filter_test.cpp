@@ -170,7 +170,8 @@ class FilterTest : public ::testing::Test {
       std::string summary = match[1].str() + " " + match[2].str();
       for (auto it = std::sregex_iterator(line.begin(), line.end(), letter); it != std::sregex_iterator();
            ++it) {
-        summary += " " + (*it)[1].str();
+        summary += ' ';  // appended in two steps: GCC 12 at -O3 warns on " " + str
+        summary += (*it)[1].str();
       }
       pages.push_back(summary);
     }
