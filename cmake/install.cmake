@@ -13,18 +13,28 @@
 #   lib/pkgconfig/inkband-pipeline.pc   pkg-config --cflags --libs inkband-pipeline
 #   lib/cmake/inkband/                  find_package(inkband [COMPONENTS page pipeline]):
 #                                       inkband::inkband, inkband::page, inkband::pipeline
+#   lib/cups/filter/rastertoinkband     the CUPS filter, once it is built; under
+#                                       the prefix's lib, not the multiarch
+#                                       libdir: CUPS's ServerBin is /usr/lib/cups
+#   share/ppd/inkband/*.ppd             the PPDs, where cups-driverd finds them
+#   share/man/man1/inkband.1.gz, share/man/man8/rastertoinkband.8.gz
 # The internal static libraries stay in the build tree.
+#
+# Install components, named after the Debian packages they become
+# (cmake/packaging.cmake): libinkband0 the shared library; libinkband-dev
+# the headers, the static page library, the pkg-config and CMake files;
+# inkband the tool, the filter, the PPDs and the manual pages.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS inkband inkband_page inkband_pipeline EXPORT inkbandTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libinkband0
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libinkband0 NAMELINK_COMPONENT libinkband-dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libinkband-dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_page.h
   ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband_pipeline.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT libinkband-dev)
 set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
 set_target_properties(inkband_pipeline PROPERTIES EXPORT_NAME pipeline)
 if(TARGET inkband_cli)
@@ -36,18 +46,56 @@ if(TARGET inkband_cli)
     set(INKBAND_TOOL_RPATH "$ORIGIN/${INKBAND_TOOL_RPATH}")
   endif()
   set_target_properties(inkband_cli PROPERTIES INSTALL_RPATH "${INKBAND_TOOL_RPATH}")
-  install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT inkband)
+endif()
+
+# The CUPS side.
+if(TARGET rastertoinkband)
+  # The filter, like the tool, runs on the installed libinkband.so.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(INKBAND_FILTER_RPATH "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    file(RELATIVE_PATH INKBAND_FILTER_RPATH "/lib/cups/filter" "/${CMAKE_INSTALL_LIBDIR}")
+    set(INKBAND_FILTER_RPATH "$ORIGIN/${INKBAND_FILTER_RPATH}")
+  endif()
+  set_target_properties(rastertoinkband PROPERTIES INSTALL_RPATH "${INKBAND_FILTER_RPATH}")
+  install(TARGETS rastertoinkband RUNTIME DESTINATION lib/cups/filter COMPONENT inkband)
+endif()
+if(INKBAND_PPDS)
+  install(FILES ${INKBAND_PPDS} DESTINATION ${CMAKE_INSTALL_DATADIR}/ppd/inkband COMPONENT inkband)
+endif()
+
+# Manual pages, compressed as Debian installs them (-n: no name or time
+# stamp, so the bytes depend on the page alone).
+find_program(INKBAND_GZIP gzip)
+if(NOT WIN32 AND INKBAND_GZIP)
+  set(INKBAND_MAN_PAGES)
+  foreach(page inkband.1 rastertoinkband.8)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section "${page}")
+    # The pages' title lines carry the version as @PROJECT_VERSION@.
+    set(configured ${CMAKE_CURRENT_BINARY_DIR}/man/source/${page})
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${configured} @ONLY)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E copy ${configured} ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
+      COMMAND ${INKBAND_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
+      DEPENDS ${configured}
+      VERBATIM)
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT inkband)
+    list(APPEND INKBAND_MAN_PAGES ${compressed})
+  endforeach()
+  add_custom_target(inkband_man_pages ALL DEPENDS ${INKBAND_MAN_PAGES})
 endif()
 
 # CMake package: the exported target, a config file and a version file.
 set(INKBAND_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/inkband)
-install(EXPORT inkbandTargets NAMESPACE inkband:: DESTINATION ${INKBAND_PACKAGE_DIR})
+install(EXPORT inkbandTargets NAMESPACE inkband:: DESTINATION ${INKBAND_PACKAGE_DIR} COMPONENT libinkband-dev)
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/inkbandConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfig.cmake INSTALL_DESTINATION ${INKBAND_PACKAGE_DIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/inkbandConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/inkbandConfigVersion.cmake
-  DESTINATION ${INKBAND_PACKAGE_DIR})
+  DESTINATION ${INKBAND_PACKAGE_DIR} COMPONENT libinkband-dev)
 
 # pkg-config file. Its paths start from the file's own place (${pcfiledir}),
 # so that `cmake --install --prefix` anywhere gives a working file.
@@ -67,7 +115,8 @@ else()
 endif()
 foreach(pc inkband inkband-page inkband-pipeline)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT libinkband-dev)
 endforeach()
 
 # Installs into a temporary prefix, checks that only the public pieces
@@ -75,6 +124,7 @@ endforeach()
 # and through find_package.
 if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
   set(INKBAND_INSTALL_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/install-test)
+  string(REPLACE ";" "," INKBAND_PPD_LIST "${INKBAND_PPD_NAMES}")
   add_test(NAME install_package
     COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR}
@@ -85,6 +135,11 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
       -DEXPECT_TOOL=$<TARGET_EXISTS:inkband_cli>
       -DOBJDUMP=${CMAKE_OBJDUMP}
+      -DEXPECT_FILTER=$<TARGET_EXISTS:rastertoinkband>
+      -DEXPECT_PPDS=${INKBAND_PPD_LIST}
+      -DEXPECT_MAN=$<BOOL:${INKBAND_GZIP}>
+      -DDATADIR=${CMAKE_INSTALL_DATADIR}
+      -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DGENERATOR=${CMAKE_GENERATOR}
       -DC_COMPILER=${CMAKE_C_COMPILER}
       "-DC_FLAGS=${CMAKE_C_FLAGS}"

@@ -4,21 +4,16 @@
 # installed tool needs libinkband.so.0 and runs it without LD_LIBRARY_PATH.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCONFIG=...
-#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DOBJDUMP=... -DGENERATOR=...
+#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DOBJDUMP=... -DEXPECT_FILTER=0|1
+#         -DEXPECT_PPDS=name.ppd,... -DEXPECT_MAN=0|1 -DDATADIR=... -DMANDIR=...
+#         -DGENERATOR=...
 #         -DC_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=... -P install_test.cmake
 
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checked_run.cmake)
 
 set(config_option)
 if(CONFIG)
@@ -42,6 +37,22 @@ set(required include/inkband.h include/inkband_page.h include/inkband_pipeline.h
 if(EXPECT_TOOL)
   list(APPEND allowed "bin/inkband")
   list(APPEND required bin/inkband)
+endif()
+# The CUPS side: the filter under lib/cups whatever the libdir, the PPDs
+# where cups-driverd looks, the manual pages.
+if(EXPECT_FILTER)
+  list(APPEND allowed "lib/cups/filter/rastertoinkband")
+  list(APPEND required lib/cups/filter/rastertoinkband)
+endif()
+string(REPLACE "," ";" expected_ppds "${EXPECT_PPDS}")
+foreach(ppd IN LISTS expected_ppds)
+  string(REPLACE "." "\\." ppd_pattern "${ppd}")
+  list(APPEND allowed "${DATADIR}/ppd/inkband/${ppd_pattern}")
+  list(APPEND required ${DATADIR}/ppd/inkband/${ppd})
+endforeach()
+if(EXPECT_MAN)
+  list(APPEND allowed "${MANDIR}/man1/inkband\\.1\\.gz" "${MANDIR}/man8/rastertoinkband\\.8\\.gz")
+  list(APPEND required ${MANDIR}/man1/inkband.1.gz ${MANDIR}/man8/rastertoinkband.8.gz)
 endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
 foreach(file IN LISTS installed)

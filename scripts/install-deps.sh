@@ -17,6 +17,9 @@ declare -A lists=(
   # the test suite: GoogleTest, the install test (pkg-config) and the
   # document test (Ghostscript)
   [test]="libgtest-dev libgmock-dev pkg-config ghostscript"
+  # the CUPS side: PPDs (ppdc), their check (cupstestppd), a private cupsd
+  # with the system's filters, and the Debian packages with their check
+  [cups]="cups cups-client cups-filters cups-ppdc lintian dpkg-dev"
   # the benchmarks (the release preset builds them)
   [bench]="libbenchmark-dev libtiff-dev"
   # cross builds; googletest: the sources GoogleTest is built from for them

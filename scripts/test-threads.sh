@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh build test
+bash scripts/install-deps.sh build test cups
 
 cmake --preset thread >/dev/null
 cmake --build --preset thread -j "$(nproc)"

@@ -237,6 +237,15 @@ class CupsRasterReader final : public ImageReader {
     info_.yDpi = field(offsetof(cups_page_header2_t, HWResolution) + 4);
     const bool pwg = std::memcmp(header_.data(), "PwgRaster", 10) == 0;
     info_.format = pwg ? "PWG raster" : "CUPS raster";
+    info_.raster.present = !pwg;
+    if (!pwg) {
+      info_.raster.colorSpace = space;
+      info_.raster.mediaType = field(offsetof(cups_page_header2_t, cupsMediaType));
+      info_.raster.hasIntegers = headerBytes_ == kHeaderV2Bytes;
+      for (size_t i = 0; i < 3 && info_.raster.hasIntegers; ++i) {
+        info_.raster.integers[i] = field(offsetof(cups_page_header2_t, cupsInteger) + 4 * i);
+      }
+    }
     info_.index = index_;
     return true;
   }

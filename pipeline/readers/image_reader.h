@@ -24,6 +24,15 @@ struct ImageInfo {
   double yDpi = 0;
   const char *format = "";  // "PNG", "PBM", "PGM", "PPM", "PAM", "JPEG", "CUPS raster", "PWG raster"
   int32_t index = 0;        // 1 for the first image of the stream
+  // The page header fields a CUPS printer filter takes its settings from;
+  // filled for CUPS raster only (PWG raster uses these fields otherwise).
+  struct RasterSettings {
+    bool present = false;
+    bool hasIntegers = false;   // a v1 header ends before cupsInteger
+    uint32_t colorSpace = 0;    // cupsColorSpace
+    uint32_t mediaType = 0;     // cupsMediaType
+    uint32_t integers[3] = {};  // cupsInteger[0 .. 2]
+  } raster;
 };
 
 // Bounds checked against every header before anything is allocated from it.
