@@ -40,7 +40,7 @@ struct Filter {
   std::unique_ptr<inkband::readers::ImageReader> reader;
   inkband::filter::JobOptions jobOptions;
   std::unique_ptr<Job> job;  // the library context of the pages so far
-  PipelineCache cache;       // made anew for a new job, or when the width, colour or depth changes
+  PipelineCache cache;       // made anew when the page format, width, colour or depth changes
   PrintOptions options;      // the current job's
   int pagesWritten = 0;
   int32_t rowsRead = 0;  // of the current page
@@ -86,9 +86,6 @@ bool StartPage(Filter *filter, const ImageInfo &page, std::string *error) {
   if (filter->job != nullptr) std::fprintf(stderr, "DEBUG: page %d starts a new job\n", page.index);
   filter->job = std::make_unique<Job>();
   filter->options = options;
-  // The cached pipeline halftones for the old job's planes; the cache keeps
-  // it while width, colour and depth agree, so it goes with the old job.
-  inkband_pipeline_destroy(&filter->cache.pipeline);
   return inkband::cli::StartJob(filter->job.get(), options, page.width, WriteToStdout, error);
 }
 

@@ -14,12 +14,13 @@ bool Fail(std::string *error, std::string message) {
   return false;
 }
 
-// The pipeline for `settings`, made once and kept while pages agree.
+// The pipeline for `settings`, made once and kept while pages agree: the
+// same page format (a new job may choose other planes) and the same rows.
 bool UsePipeline(PipelineCache *cache, const InkbandPageFormat &format, const InkbandPipelineSettings &wanted,
                  std::string *error) {
-  if (cache->pipeline != nullptr && cache->settings.width == wanted.width &&
-      cache->settings.color == wanted.color && cache->settings.bitsPerSample == wanted.bitsPerSample &&
-      cache->settings.dither == wanted.dither) {
+  if (cache->pipeline != nullptr && std::memcmp(&cache->format, &format, sizeof format) == 0 &&
+      cache->settings.width == wanted.width && cache->settings.color == wanted.color &&
+      cache->settings.bitsPerSample == wanted.bitsPerSample && cache->settings.dither == wanted.dither) {
     return true;
   }
   inkband_pipeline_destroy(&cache->pipeline);
