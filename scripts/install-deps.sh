@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   ca-certificates g++ gcc cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev libtiff-dev
-  clang-format ghostscript valgrind clang libclang-rt-14-dev
+  clang-format ghostscript valgrind clang libclang-rt-14-dev libpappl-dev cups-ipp-utils
   "$@"
 )
 
