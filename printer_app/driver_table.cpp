@@ -125,7 +125,7 @@ bool FillDriverData(pappl_system_t *, const char *driverName, const char *, cons
   data->ppm = 4;
   data->ppm_color = row->color ? 2 : 0;
   data->kind = PAPPL_KIND_DOCUMENT | PAPPL_KIND_PHOTO;
-  data->orient_default = IPP_ORIENT_NONE;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
   data->quality_default = IPP_QUALITY_NORMAL;
   data->scaling_default = PAPPL_SCALING_AUTO;
   data->content_default = PAPPL_CONTENT_AUTO;
