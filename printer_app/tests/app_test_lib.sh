@@ -34,7 +34,7 @@ make_work() {
 
 cleanup() {
   stop_app
-  rm -rf "$WORK"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 
 # The environment that keeps client sub-commands and the server's socket and
