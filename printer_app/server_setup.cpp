@@ -156,8 +156,9 @@ pappl_system_t *CreateSystem(int numOptions, cups_option_t *options, void *data)
     std::fprintf(stderr, "%s: the server could not be created.\n", name);
     return nullptr;
   }
+  // "*" listens on every address.
   const char *listen = Option("listen-hostname", numOptions, options, "localhost");
-  if (!papplSystemAddListeners(system, listen)) {
+  if (!papplSystemAddListeners(system, std::strcmp(listen, "*") == 0 ? nullptr : listen)) {
     std::fprintf(stderr, "%s: cannot listen on %s port %ld.\n", name, listen, port);
     papplSystemDelete(system);
     return nullptr;

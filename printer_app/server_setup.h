@@ -8,7 +8,7 @@ namespace inkband::app {
 
 // papplMainloop's system callback. Options (all -o NAME=VALUE):
 //   server-port       1 .. 65535, 0 or absent: PAPPL chooses
-//   listen-hostname   default "localhost": loopback only
+//   listen-hostname   default "localhost": loopback only; "*" every address
 //   spool-directory, log-file ("-" standard error), log-level
 //   (debug info warn error fatal), auth-service (PAM service; none by
 //   default), admin-group, state-file, server-options (comma list: no-tls,

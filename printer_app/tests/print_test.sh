@@ -71,9 +71,9 @@ echo "printing: every driver's stream decodes with its pages and ink set"
 
 # The web interface: the status page and a printer's page answer and show it.
 home=$(curl -sf "http://localhost:$PORT/") || fail "the status page did not answer"
-echo "$home" | grep -q "four" || fail "the status page does not list printer 'four'"
+grep -q "four" <<<"$home" || fail "the status page does not list printer 'four'"
 page=$(curl -sf "http://localhost:$PORT/four/") || fail "the printer page did not answer"
-echo "$page" | grep -q "four inks" || fail "the printer page does not show the printer's model"
+grep -q "four inks" <<<"$page" || fail "the printer page does not show the printer's model"
 echo "web: status and printer pages answer"
 
 # Printers survive a restart: the state file keeps them.
