@@ -79,10 +79,32 @@ echo "web: status and printer pages answer"
 # Printers survive a restart: the state file keeps them.
 stop_app
 start_app -o server-options=no-tls
-listed=$(app status -d five 2>&1) || fail "printer 'five' is gone after a restart: $listed"
+listed=$(app options -d five 2>&1) || fail "printer 'five' is gone after a restart: $listed"
 id=$(submit five "$WORK/page.jpg" image/jpeg jobname=again mediatype=media-code-8)
 [ "$(wait_job five "$id")" = completed ] || fail "printer 'five' does not print after a restart"
 echo "restart: printers kept"
+
+# A second instance beside the first: its own port, folder, state file and
+# control socket; the sub-commands reach the instance their environment names.
+first=("$WORK" "$PORT" "$APP_PID")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
+mkdir -p "$WORK/spool" "$WORK/out" "$WORK/env"
+PORT= APP_PID=
+second_cleanup() { stop_app; rm -rf "$WORK"; WORK=${first[0]} PORT=${first[1]} APP_PID=${first[2]}; cleanup; }
+trap second_cleanup EXIT
+start_app -o server-options=no-tls
+touch "$WORK/out/other.prn"
+add_printer other inkband_k "$WORK/out/other.prn"
+second=$(app options -d other 2>&1) || fail "the second instance does not know its printer: $second"
+app options -d four >/dev/null 2>&1 && fail "the second instance's sub-commands reached the first"
+[ "${first[1]}" != "$PORT" ] && [ -f "$WORK/state" ] || fail "the second instance shares a port or has no state file"
+stop_app
+rm -rf "$WORK"
+WORK=${first[0]} PORT=${first[1]} APP_PID=${first[2]}
+trap cleanup EXIT
+app options -d four >/dev/null 2>&1 || fail "the first instance lost printer 'four'"
+app options -d other >/dev/null 2>&1 && fail "the first instance's sub-commands reached the second"
+echo "side by side: two instances, each with its own printers, state and socket"
 
 stop_app
 kill -0 "$APP_PID" 2>/dev/null && fail "the server is still running"
