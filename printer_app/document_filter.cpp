@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device_output.h"
 #include "driver_table.h"
 #include "image_reader.h"
 #include "page_output.h"
@@ -128,7 +129,7 @@ bool PrintPages(pappl_job_t *job, std::FILE *raster, JobOutput *out) {
   return out->error.empty();
 }
 
-bool PrintPdf(pappl_job_t *job, pappl_device_t *device, void *) {
+bool PrintPdf(pappl_job_t *job, pappl_device_t *papplDevice, void *) {
   const DriverRow *row = FindDriverRow(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (row == nullptr) return Fail(job, "the printer's driver is unknown");
   pappl_pr_options_t *options = papplJobCreatePrintOptions(job, 0, row->color);
@@ -136,9 +137,11 @@ bool PrintPdf(pappl_job_t *job, pappl_device_t *device, void *) {
   const int dpi = options->printer_resolution[0];
   const bool gray = !row->color || options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME;
 
+  pappl_device_t *ownDevice = OpenJobDevice(job);
+  pappl_device_t *device = ownDevice != nullptr ? ownDevice : papplDevice;
   JobOutput out;
   const StreamSink sink = [device](const uint8_t *data, size_t length) {
-    return papplDeviceWrite(device, data, length) == static_cast<ssize_t>(length);
+    return WriteToDevice(device, data, length);
   };
   const int widest = static_cast<int>(int64_t{options->media.size_width} * dpi / 2540);
   bool printed = StartJobOutput(&out, *row, options->print_quality, options->media.type, dpi,
@@ -163,7 +166,8 @@ bool PrintPdf(pappl_job_t *job, pappl_device_t *device, void *) {
     waitpid(pid, &status, 0);
   }
   printed = EndJobOutput(&out) && printed;
-  papplDeviceFlush(device);
+  FlushDevice(device);
+  CloseJobDevice(ownDevice);
   papplJobDeletePrintOptions(options);
   if (!printed && !papplJobIsCanceled(job)) return Fail(job, out.error);
   return printed || papplJobIsCanceled(job);

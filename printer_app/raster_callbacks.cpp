@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "device_output.h"
 #include "media_sizes.h"
 #include "page_output.h"
 
@@ -23,6 +24,7 @@ struct RasterJob {
   const DriverRow *row = nullptr;
   int printQuality = IPP_QUALITY_NORMAL;
   char mediaType[64] = "";
+  pappl_device_t *ownDevice = nullptr;  // the job's own file: device, or null (device_output.h)
 };
 
 RasterJob *JobOf(pappl_job_t *job) { return static_cast<RasterJob *>(papplJobGetData(job)); }
@@ -30,6 +32,8 @@ RasterJob *JobOf(pappl_job_t *job) { return static_cast<RasterJob *>(papplJobGet
 void ReleaseJob(pappl_job_t *job, RasterJob *state) {
   if (state == nullptr) return;
   EndJobOutput(&state->out);
+  if (state->ownDevice != nullptr) FlushDevice(state->ownDevice);
+  CloseJobDevice(state->ownDevice);
   delete state;
   papplJobSetData(job, nullptr);
 }
@@ -105,11 +109,12 @@ bool StartJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *) {
   state->row = row;
   state->printQuality = options->print_quality;
   std::snprintf(state->mediaType, sizeof state->mediaType, "%s", options->media.type);
+  state->ownDevice = OpenJobDevice(job);
   papplJobSetData(job, state);
   return true;
 }
 
-bool StartPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned) {
+bool StartPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *papplDevice, unsigned) {
   RasterJob *state = JobOf(job);
   if (state == nullptr) return false;
   const cups_page_header2_t &header = options->header;
@@ -127,8 +132,9 @@ bool StartPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *de
   if (color == 0) return FailJob(job, state, error);
   const int dpi = static_cast<int>(header.HWResolution[0]);
   if (state->out.handle == nullptr) {
+    pappl_device_t *device = state->ownDevice != nullptr ? state->ownDevice : papplDevice;
     const StreamSink sink = [device](const uint8_t *data, size_t length) {
-      return papplDeviceWrite(device, data, length) == static_cast<ssize_t>(length);
+      return WriteToDevice(device, data, length);
     };
     const int lineWidth =
         std::min(kMaxLineWidth, std::max(WidestPage(dpi), static_cast<int>(header.cupsWidth)));
@@ -159,7 +165,7 @@ bool EndPage(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *device, uns
   RasterJob *state = JobOf(job);
   if (state == nullptr) return false;
   const bool ended = EndPageOutput(&state->out);
-  papplDeviceFlush(device);
+  FlushDevice(state->ownDevice != nullptr ? state->ownDevice : device);
   return ended || FailJob(job, state, state->out.error);
 }
 
@@ -167,7 +173,7 @@ bool EndJob(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *device) {
   RasterJob *state = JobOf(job);
   if (state == nullptr) return false;
   const bool ended = EndJobOutput(&state->out);
-  papplDeviceFlush(device);
+  if (state->ownDevice == nullptr) FlushDevice(device);
   ReleaseJob(job, state);
   return ended;
 }

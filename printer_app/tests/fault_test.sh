@@ -126,21 +126,25 @@ read -r valid count _ <<<"$(pages "$WORK/out/cancel.prn")"
 prints_again "a cancelled job"
 echo "cancel: the stream ends at a page boundary ($count of 20 pages)"
 
-# A device that cannot be opened: the printer shows 'offline', keeps the
-# job and prints it once the device is back (PAPPL retries every 5 s).
-touch "$WORK/out/gone.prn"
-add_printer gone inkband_cmyk "$WORK/out/gone.prn"
-rm "$WORK/out/gone.prn"
+# A device that cannot be opened (PAPPL creates a missing file, so its
+# folder goes): the printer shows 'offline', keeps the job and prints it once
+# the device is back (PAPPL retries every 5 s).
+mkdir "$WORK/out/gone"
+touch "$WORK/out/gone/gone.prn"
+add_printer gone inkband_cmyk "$WORK/out/gone/gone.prn"
+rm -r "$WORK/out/gone"
 reasons=$(ipptool -tv "$(printer_uri gone)" "$TESTS/printer_reasons.test" 2>&1 || true)
 grep -q "printer-state-reasons.*offline" <<<"$reasons" || fail "a missing device does not show as offline"
 id=$(submit gone "$WORK/page.jpg" image/jpeg jobname=waits)
-sleep 1
+sleep 6 # PAPPL has retried the device at least once
 state=$(ipptool -t -d job="$id" -v "$(printer_uri gone)" "$TESTS/job_state.test" 2>/dev/null |
   sed -n 's/.*job-state (enum) = \([a-z-]*\).*/\1/p')
-[ "$state" = pending ] || [ "$state" = processing ] || fail "the job on a missing device is $state"
-touch "$WORK/out/gone.prn"
+[ "$state" = pending ] || [ "$state" = processing ] || fail "the job on a missing device is $state after 6 s"
+mkdir "$WORK/out/gone"
+touch "$WORK/out/gone/gone.prn"
 [ "$(wait_job gone "$id")" = completed ] || fail "the job did not print once the device was back"
-[ "$(pages "$WORK/out/gone.prn")" = "1 1 16" ] || fail "the waiting job's stream: $(pages "$WORK/out/gone.prn")"
+[ "$(pages "$WORK/out/gone/gone.prn")" = "1 1 16" ] ||
+  fail "the waiting job's stream: $(pages "$WORK/out/gone/gone.prn")"
 reasons=$(ipptool -tv "$(printer_uri gone)" "$TESTS/printer_reasons.test" 2>&1 || true)
 grep -q "printer-state-reasons.*offline" <<<"$reasons" && fail "the printer still shows offline"
 echo "device: offline while missing, the job printed once it was back"
