@@ -20,6 +20,8 @@ declare -A lists=(
   # the CUPS side: PPDs (ppdc), their check (cupstestppd), a private cupsd
   # with the system's filters, and the Debian packages with their check
   [cups]="cups cups-client cups-filters cups-ppdc lintian dpkg-dev"
+  # the printer application (PAPPL) and its IPP conformance tests (ipptool)
+  [app]="libpappl-dev cups-ipp-utils"
   # the benchmarks (the release preset builds them)
   [bench]="libbenchmark-dev libtiff-dev"
   # cross builds; googletest: the sources GoogleTest is built from for them

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh build test cups
+bash scripts/install-deps.sh build test cups app
 
 cmake --preset thread >/dev/null
 cmake --build --preset thread -j "$(nproc)"

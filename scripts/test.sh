@@ -43,7 +43,7 @@ cpus=$(nproc)
 run_job() {
   case $1 in
     debug | sanitize)
-      bash scripts/install-deps.sh build test cups
+      bash scripts/install-deps.sh build test cups app
       cmake --preset "$1" >/dev/null
       cmake --build --preset "$1" -j "$cpus"
       ctest --preset "$1" -j "$cpus"
