@@ -8,6 +8,9 @@
 #   lib/libinkband_pipeline.a, the raster pipeline (inkband_pipeline.h)
 #   bin/inkband, the command-line tool (on the shared library, found through
 #     its RPATH)
+#   bin/inkband-printer-app, the printer application, where PAPPL is found
+#     (on the shared library too), and its systemd unit in
+#     lib/systemd/system under the prefix
 #   lib/pkgconfig/inkband.pc            pkg-config --cflags --libs inkband
 #   lib/pkgconfig/inkband-page.pc       pkg-config --cflags --libs inkband-page
 #   lib/pkgconfig/inkband-pipeline.pc   pkg-config --cflags --libs inkband-pipeline
@@ -17,13 +20,15 @@
 #                                       the prefix's lib, not the multiarch
 #                                       libdir: CUPS's ServerBin is /usr/lib/cups
 #   share/ppd/inkband/*.ppd             the PPDs, where cups-driverd finds them
-#   share/man/man1/inkband.1.gz, share/man/man8/rastertoinkband.8.gz
+#   share/man/man1/inkband.1.gz, share/man/man8/rastertoinkband.8.gz,
+#     share/man/man1/inkband-printer-app.1.gz with the application
 # The internal static libraries stay in the build tree.
 #
 # Install components, named after the Debian packages they become
 # (cmake/packaging.cmake): libinkband0 the shared library; libinkband-dev
 # the headers, the static page library, the pkg-config and CMake files;
-# inkband the tool, the filter, the PPDs and the manual pages.
+# inkband the tool, the filter, the PPDs, the printer application and the
+# manual pages.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -37,16 +42,43 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/inkband.h ${CMAKE_CURRENT_SOUR
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT libinkband-dev)
 set_target_properties(inkband_page PROPERTIES EXPORT_NAME page)
 set_target_properties(inkband_pipeline PROPERTIES EXPORT_NAME pipeline)
+# The programs in bin/ (the tool, the printer application) run on the
+# installed libinkband.so, found beside bin/.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(INKBAND_TOOL_RPATH "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH INKBAND_TOOL_RPATH "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+  set(INKBAND_TOOL_RPATH "$ORIGIN/${INKBAND_TOOL_RPATH}")
+endif()
 if(TARGET inkband_cli)
-  # The tool runs on the installed libinkband.so, found beside bin/.
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(INKBAND_TOOL_RPATH "${CMAKE_INSTALL_LIBDIR}")
-  else()
-    file(RELATIVE_PATH INKBAND_TOOL_RPATH "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-    set(INKBAND_TOOL_RPATH "$ORIGIN/${INKBAND_TOOL_RPATH}")
-  endif()
   set_target_properties(inkband_cli PROPERTIES INSTALL_RPATH "${INKBAND_TOOL_RPATH}")
   install(TARGETS inkband_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT inkband)
+endif()
+
+# The printer application; its unit goes under the prefix's lib (not the
+# multiarch libdir), where systemd looks in /usr/lib/systemd/system and
+# /usr/local/lib/systemd/system.
+if(TARGET inkband_printer_app)
+  set_target_properties(inkband_printer_app PROPERTIES INSTALL_RPATH "${INKBAND_TOOL_RPATH}")
+  install(TARGETS inkband_printer_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT inkband)
+  # The unit in the repository starts /usr/local/bin/inkband-printer-app;
+  # the installed one starts the program where this install puts it, which
+  # only install time knows (`--prefix`, or /usr in the Debian package).
+  set(INKBAND_UNIT_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/printer_app/inkband-printer-app.service)
+  install(CODE "
+    set(unit_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+      set(program \"${CMAKE_INSTALL_BINDIR}/inkband-printer-app\")
+    else()
+      set(program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/inkband-printer-app\")
+    endif()
+    file(READ \"${INKBAND_UNIT_SOURCE}\" unit)
+    string(REPLACE \"/usr/local/bin/inkband-printer-app\" \"\${program}\" unit \"\${unit}\")
+    message(STATUS \"Installing: \${unit_dir}/inkband-printer-app.service\")
+    file(MAKE_DIRECTORY \"\${unit_dir}\")
+    file(WRITE \"\${unit_dir}/inkband-printer-app.service\" \"\${unit}\")
+    file(CHMOD \"\${unit_dir}/inkband-printer-app.service\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  " COMPONENT inkband)
 endif()
 
 # The CUPS side.
@@ -70,7 +102,11 @@ endif()
 find_program(INKBAND_GZIP gzip)
 if(NOT WIN32 AND INKBAND_GZIP)
   set(INKBAND_MAN_PAGES)
-  foreach(page inkband.1 rastertoinkband.8)
+  set(pages inkband.1 rastertoinkband.8)
+  if(TARGET inkband_printer_app)
+    list(APPEND pages inkband-printer-app.1)
+  endif()
+  foreach(page IN LISTS pages)
     string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section "${page}")
     # The pages' title lines carry the version as @PROJECT_VERSION@.
     set(configured ${CMAKE_CURRENT_BINARY_DIR}/man/source/${page})
@@ -134,6 +170,7 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
       -DVERSION=${PROJECT_VERSION}
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
       -DEXPECT_TOOL=$<TARGET_EXISTS:inkband_cli>
+      -DEXPECT_APP=$<TARGET_EXISTS:inkband_printer_app>
       -DOBJDUMP=${CMAKE_OBJDUMP}
       -DEXPECT_FILTER=$<TARGET_EXISTS:rastertoinkband>
       -DEXPECT_PPDS=${INKBAND_PPD_LIST}

@@ -1,10 +1,12 @@
 # Installs the build tree into a temporary prefix, checks that exactly the
 # public pieces arrive, and builds and runs a C program against them, once
 # through pkg-config and once through find_package(inkband). Checks that the
-# installed tool needs libinkband.so.0 and runs it without LD_LIBRARY_PATH.
+# installed tool and printer application need libinkband.so.0 and run
+# without LD_LIBRARY_PATH, and that the installed unit starts the installed
+# application.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCONFIG=...
-#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DOBJDUMP=... -DEXPECT_FILTER=0|1
+#         -DVERSION=... -DLIBDIR=... -DEXPECT_TOOL=0|1 -DEXPECT_APP=0|1 -DOBJDUMP=... -DEXPECT_FILTER=0|1
 #         -DEXPECT_PPDS=name.ppd,... -DEXPECT_MAN=0|1 -DDATADIR=... -DMANDIR=...
 #         -DGENERATOR=...
 #         -DC_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=... -P install_test.cmake
@@ -37,6 +39,16 @@ set(required include/inkband.h include/inkband_page.h include/inkband_pipeline.h
 if(EXPECT_TOOL)
   list(APPEND allowed "bin/inkband")
   list(APPEND required bin/inkband)
+endif()
+# The printer application, its systemd unit under the prefix's lib and its
+# manual page.
+if(EXPECT_APP)
+  list(APPEND allowed "bin/inkband-printer-app" "lib/systemd/system/inkband-printer-app\\.service")
+  list(APPEND required bin/inkband-printer-app lib/systemd/system/inkband-printer-app.service)
+  if(EXPECT_MAN)
+    list(APPEND allowed "${MANDIR}/man1/inkband-printer-app\\.1\\.gz")
+    list(APPEND required ${MANDIR}/man1/inkband-printer-app.1.gz)
+  endif()
 endif()
 # The CUPS side: the filter under lib/cups whatever the libdir, the PPDs
 # where cups-driverd looks, the manual pages.
@@ -103,15 +115,32 @@ run("building with find_package" "${CMAKE_COMMAND}" --build "${WORK_DIR}/consume
 run("the program built through find_package" "${WORK_DIR}/consumer/consumer")
 message(STATUS "built through find_package: ${run_output}")
 
-if(EXPECT_TOOL)
-  # The tool runs on the installed shared library, found through its RPATH.
-  run("objdump -p bin/inkband" "${OBJDUMP}" -p "${prefix}/bin/inkband")
+# A program in bin/ runs on the installed shared library, found through its
+# RPATH: check_program(NAME ARGS...) leaves its output in run_output.
+function(check_program name)
+  run("objdump -p bin/${name}" "${OBJDUMP}" -p "${prefix}/bin/${name}")
   if(NOT run_output MATCHES "NEEDED +libinkband\\.so\\.0\n")
-    message(FATAL_ERROR "bin/inkband does not need libinkband.so.0:\n${run_output}")
+    message(FATAL_ERROR "bin/${name} does not need libinkband.so.0:\n${run_output}")
   endif()
   unset(ENV{LD_LIBRARY_PATH})
-  run("the installed tool" "${prefix}/bin/inkband" demo)
+  run("the installed ${name}" "${prefix}/bin/${name}" ${ARGN})
+  set(run_output "${run_output}" PARENT_SCOPE)
+endfunction()
+
+if(EXPECT_TOOL)
+  check_program(inkband demo)
   if(NOT EXISTS "${WORK_DIR}/sample.png")
     message(FATAL_ERROR "the installed tool wrote no sample.png")
+  endif()
+endif()
+
+if(EXPECT_APP)
+  check_program(inkband-printer-app drivers)
+  if(NOT run_output MATCHES "inkband_cmyk")
+    message(FATAL_ERROR "the installed printer application lists no inkband_cmyk driver:\n${run_output}")
+  endif()
+  file(READ "${prefix}/lib/systemd/system/inkband-printer-app.service" unit)
+  if(NOT unit MATCHES "\nExecStart=${prefix}/bin/inkband-printer-app server ")
+    message(FATAL_ERROR "the installed unit does not start ${prefix}/bin/inkband-printer-app:\n${unit}")
   endif()
 endif()

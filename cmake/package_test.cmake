@@ -3,7 +3,7 @@
 # package holds what it is named for, and no file is in two packages.
 #
 #   cmake -DCPACK=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=...
-#         -DDATADIR=... -DMANDIR=... -DEXPECT_FILTER=0|1 -DEXPECT_PPDS=a.ppd,...
+#         -DDATADIR=... -DMANDIR=... -DEXPECT_FILTER=0|1 -DEXPECT_APP=0|1 -DEXPECT_PPDS=a.ppd,...
 #         -P package_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -36,6 +36,10 @@ endforeach()
 if(EXPECT_FILTER)
   list(APPEND files_inkband usr/lib/cups/filter/rastertoinkband)
 endif()
+if(EXPECT_APP)
+  list(APPEND files_inkband usr/bin/inkband-printer-app usr/lib/systemd/system/inkband-printer-app.service
+    usr/${MANDIR}/man1/inkband-printer-app.1.gz)
+endif()
 
 # Control fields each package must carry (regular expressions).
 string(REPLACE "." "\\." version_pattern "${VERSION}")
@@ -43,6 +47,10 @@ set(fields_libinkband0 "Section: libs")
 set(fields_libinkband-dev "Section: libdevel" "Depends: libinkband0 \\(= ${version_pattern}\\)")
 set(fields_inkband "Section: utils"
   "Depends: libinkband0 \\(= ${version_pattern}\\), cups-filters, ghostscript, .*libc6")
+if(EXPECT_APP)
+  # dpkg-shlibdeps finds PAPPL's library from the application.
+  list(APPEND fields_inkband "Depends: .*libpappl1")
+endif()
 
 set(seen)
 foreach(package libinkband0 libinkband-dev inkband)
@@ -85,6 +93,17 @@ endif()
 run("dpkg-deb --info triggers" dpkg-deb --info "${deb}" triggers)
 if(NOT run_output MATCHES "activate-noawait ldconfig")
   message(FATAL_ERROR "libinkband0's triggers file: ${run_output}")
+endif()
+
+# The packaged unit starts the packaged application.
+if(EXPECT_APP)
+  file(GLOB deb "${WORK_DIR}/inkband_${VERSION}_*.deb")
+  file(MAKE_DIRECTORY "${WORK_DIR}/inkband-files")
+  run("dpkg-deb -x inkband" dpkg-deb -x "${deb}" "${WORK_DIR}/inkband-files")
+  file(READ "${WORK_DIR}/inkband-files/usr/lib/systemd/system/inkband-printer-app.service" unit)
+  if(NOT unit MATCHES "\nExecStart=/usr/bin/inkband-printer-app server ")
+    message(FATAL_ERROR "the packaged unit does not start /usr/bin/inkband-printer-app:\n${unit}")
+  endif()
 endif()
 
 file(GLOB debs "${WORK_DIR}/*.deb")

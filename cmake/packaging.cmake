@@ -2,7 +2,8 @@
 # install component (cmake/install.cmake):
 #   libinkband0     the shared library, named after its soname
 #   libinkband-dev  headers, the static page library, pkg-config and CMake files
-#   inkband         the tool, the CUPS filter, the PPDs, the manual pages
+#   inkband         the tool, the CUPS filter, the PPDs, the printer
+#                   application and its systemd unit, the manual pages
 # Each carries a copyright file and a compressed changelog under
 # share/doc/<package>, installed only for the packages (EXCLUDE_FROM_ALL:
 # a plain `cmake --install` leaves them out). The Windows archive is made
@@ -65,15 +66,18 @@ set(CPACK_DEBIAN_INKBAND_PACKAGE_NAME inkband)
 set(CPACK_DEBIAN_INKBAND_PACKAGE_SECTION utils)
 # The filter chain of a CUPS queue renders with cups-filters and Ghostscript.
 set(CPACK_DEBIAN_INKBAND_PACKAGE_DEPENDS "cups-filters, ghostscript")
-# The tool and the filter run on libinkband.so.0 of the libinkband0 package:
+# The tool, the filter and the printer application run on libinkband.so.0
+# of the libinkband0 package:
 # the component dependency names it, and dpkg-shlibdeps finds the library in
 # the build tree while working out the other libraries.
 set(CPACK_COMPONENT_INKBAND_DEPENDS libinkband0)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
-set(CPACK_COMPONENT_INKBAND_DESCRIPTION "inkjet printer driver: tool, CUPS filter and PPDs
+set(CPACK_COMPONENT_INKBAND_DESCRIPTION "inkjet printer driver: tool, CUPS filter and PPDs, printer application
 The inkband command-line tool prints images as printer command streams and
 checks and previews such streams. The CUPS filter rastertoinkband and the
-PPDs of the printer models let a CUPS queue print to the printer.")
+PPDs of the printer models let a CUPS queue print to the printer. The
+printer application inkband-printer-app is an IPP Everywhere printer in
+front of it, for driverless clients.")
 
 include(CPack)
 
@@ -90,6 +94,7 @@ if(INKBAND_BUILD_TESTS)
       -DDATADIR=${CMAKE_INSTALL_DATADIR}
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DEXPECT_FILTER=$<TARGET_EXISTS:rastertoinkband>
+      -DEXPECT_APP=$<TARGET_EXISTS:inkband_printer_app>
       -DEXPECT_PPDS=${INKBAND_PPD_LIST}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_test.cmake)
   set_tests_properties(debian_packages PROPERTIES LABELS package SKIP_REGULAR_EXPRESSION "SKIPPED: " TIMEOUT 600

@@ -24,30 +24,17 @@ ppd=${1:?usage: private_cupsd_test.sh PPD [FILTER INKBAND]}
 filter=${2:-}
 inkband=${3:-}
 
-for program in cupsd lp lpadmin lpstat gs; do
-  if ! command -v "$program" >/dev/null 2>&1; then
-    echo "SKIPPED: $program is not installed (scripts/install-deps.sh cups cups-client cups-filters ghostscript)"
-    exit 0
-  fi
-done
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: a private cupsd runs its filters as the lp user and needs root"
-  exit 0
-fi
-if [ ! -x /usr/lib/cups/filter/gstoraster ]; then
-  echo "SKIPPED: gstoraster is not installed (package cups-filters)"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/cupsd_lib.sh"
+if reason=$(cupsd_missing); then
+  echo "SKIPPED: $reason"
   exit 0
 fi
 
-# A short path: the domain socket's path holds at most 107 bytes.
-dir=$(mktemp -d "${TMPDIR:-/tmp}/inkband-cupsd.XXXXXX")
-cupsd_pid=
+CUPSD_PID=
 finish() {
   local status=$?
-  if [ -n "$cupsd_pid" ]; then
-    kill "$cupsd_pid" 2>/dev/null || true
-    wait "$cupsd_pid" 2>/dev/null || true
-  fi
+  cupsd_stop
   if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
     echo "--- error_log (last lines)"
     tail -n 40 "$dir/log/error_log"
@@ -55,25 +42,13 @@ finish() {
   rm -rf "$dir"
   exit "$status"
 }
-trap finish EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-
-# The folder is searched by lp (filters, TempDir) and written by root alone;
-# a group- or world-writable filter folder makes cupsd refuse the filter
-# with a misleading "No such file or directory".
-chmod 0755 "$dir"
-mkdir -p "$dir/conf/ppd" "$dir/conf/ssl" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/out" \
-  "$dir/bin/filter"
-mkdir -m 1777 "$dir/spool/tmp" # gstoraster writes here as lp; unwritable, it fails and stops the queue
-for entry in /usr/lib/cups/*; do
-  [ "$(basename "$entry")" = filter ] || ln -s "$entry" "$dir/bin/$(basename "$entry")"
-done
-for entry in /usr/lib/cups/filter/*; do
-  ln -s "$entry" "$dir/bin/filter/$(basename "$entry")"
-done
+cupsd_make_dir
+dir=$CUPSD_DIR
+trap finish EXIT
 
 queue_ppd="$dir/queue.ppd"
 if [ -n "$filter" ]; then
@@ -88,51 +63,7 @@ else
   grep -q '^\*cupsFilter2:.* inkbandstandin"$' "$queue_ppd" || fail "no cupsFilter2 line to point at the stand-in in $ppd"
 fi
 
-cat >"$dir/conf/cups-files.conf" <<EOF
-ServerRoot $dir/conf
-ServerBin $dir/bin
-RequestRoot $dir/spool
-TempDir $dir/spool/tmp
-CacheDir $dir/cache
-StateDir $dir/state
-AccessLog $dir/log/access_log
-ErrorLog $dir/log/error_log
-PageLog $dir/log/page_log
-Printcap $dir/printcap
-FileDevice Yes
-User lp
-Group lp
-SystemGroup root
-EOF
-cat >"$dir/conf/cupsd.conf" <<EOF
-Listen $dir/socket
-LogLevel debug
-Browsing No
-WebInterface No
-DefaultShared No
-MaxLogSize 0
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-
-export CUPS_SERVER="$dir/socket"
-cupsd -t -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >"$dir/log/config_check" 2>&1 ||
-  fail "cupsd refuses the configuration: $(cat "$dir/log/config_check")"
-cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" &
-cupsd_pid=$!
-for _ in $(seq 100); do
-  [ -S "$dir/socket" ] && lpstat -r >/dev/null 2>&1 && break
-  kill -0 "$cupsd_pid" 2>/dev/null || fail "cupsd stopped at start"
-  sleep 0.1
-done
-lpstat -r >/dev/null 2>&1 || fail "cupsd does not answer on $dir/socket"
+cupsd_start
 
 device="$dir/out/device"
 lpadmin -p inkband -E -v "file://$device" -P "$queue_ppd" -o printer-error-policy=abort-job
@@ -147,31 +78,6 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="$dir/page.pdf" -
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -g120x80 -sOutputFile="$dir/image.png" -c \
   '1 0 0 setrgbcolor 0 0 200 200 rectfill showpage'
 printf 'inkband private cupsd\nA text job, one page.\n' >"$dir/text.txt"
-
-# Prints `document` on `queue` with `options` (words) and waits until the job
-# ends; sets job and number. Completed, aborted and cancelled jobs end in the
-# completed list; a filter that fails stops its job, whatever the error policy.
-print_and_wait() {
-  local queue=$1 document=$2 options=$3 request
-  # shellcheck disable=SC2086 # the options are words
-  request=$(lp -d "$queue" $options "$dir/$document")
-  job=$(sed -n "s/^request id is \($queue-[0-9]*\).*/\1/p" <<<"$request")
-  [ -n "$job" ] || fail "$document: lp said: $request"
-  number=${job##*-}
-  wait_job "$document"
-  grep -q "\[Job $number\] Job completed" "$dir/log/error_log" ||
-    fail "$document: $job did not complete: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
-}
-wait_job() {
-  for _ in $(seq 600); do
-    lpstat -W completed -o | grep -q "^$job " && return 0
-    if grep -q "\[Job $number\] Job stopped" "$dir/log/error_log"; then
-      fail "$1: $job stopped: $(grep "^E .*\[Job $number\]" "$dir/log/error_log")"
-    fi
-    sleep 0.1
-  done
-  fail "$1: $job did not end within a minute"
-}
 
 if [ -z "$filter" ]; then
   # A value of a raster page header field (32-bit, native order), as cupsd's
@@ -191,7 +97,7 @@ if [ -z "$filter" ]; then
   )
   for entry in "${cases[@]}"; do
     IFS='|' read -r document options expected <<<"$entry"
-    print_and_wait inkband "$document" "$options"
+    cupsd_print_and_wait inkband "$dir/$document" "$options"
     sync=$(head -c 4 "$device")
     [ "$sync" = "2SaR" ] || [ "$sync" = "3SaR" ] || fail "$document: the device got no CUPS raster (starts '$sync')"
     actual=
@@ -234,7 +140,7 @@ else
   )
   for entry in "${cases[@]}"; do
     IFS='|' read -r queue document options expected <<<"$entry"
-    print_and_wait "$queue" "$document" "$options"
+    cupsd_print_and_wait "$queue" "$dir/$document" "$options"
     output=$dir/out/${queue#inkband-}
     [ "$queue" = inkband ] && output=$device
     [ -s "$output" ] || fail "$document: nothing reached the device"
@@ -257,7 +163,7 @@ else
   done
   grep -q "\[Job $number\] PAGE: 1 1" "$dir/log/error_log" || fail "long.pdf: $job wrote no page within a minute"
   cancel "$job"
-  wait_job long.pdf
+  cupsd_wait_job long.pdf
   grep -q "\[Job $number\] Page [0-9]* cancelled after" "$dir/log/error_log" ||
     fail "long.pdf: the filter did not end a page on the cancel: $(grep "\[Job $number\]" "$dir/log/error_log" | tail -n 5)"
   actual=$(page_summary "$device") || fail "long.pdf: the cancelled stream does not decode: $(head -c 300 "$dir/inspect.json")"
@@ -271,9 +177,7 @@ if grep '^E ' "$dir/log/error_log" | grep -v 'Unable to open listen socket' >"$d
 fi
 
 # Stop cupsd here, to check that it left nothing running.
-kill "$cupsd_pid"
-wait "$cupsd_pid" || true
-cupsd_pid=
+cupsd_stop
 if pgrep -f -- "$dir/" >/dev/null; then
   fail "processes of the private cupsd are still running: $(pgrep -a -f -- "$dir/")"
 fi
