@@ -38,12 +38,6 @@ void PassBlankStretch(PlaneRows *rows, int planes, int32_t low) {
   for (int p = 0; p < planes; ++p) std::memset(rows[p].levels + low, 0, kSkip);
 }
 
-// The next row's error at pixels from .. from + kSkip - 1 is 0: the entries
-// that a white stretch passed over would have written, one pixel behind it.
-void ClearStretchError(int16_t *row, int32_t from) {
-  std::memset(row + from * kErrorLanes, 0, kSkip * kErrorLanes * sizeof(int16_t));
-}
-
 #if defined(__GNUC__)
 // Eight 16-bit lanes, one a plane (GCC's and Clang's vector extensions: SSE2
 // on x86-64, NEON on AArch64, no flag needed).
@@ -56,6 +50,14 @@ Lanes LoadLanes(const int16_t *p) {
   return v;
 }
 void StoreLanes(int16_t *p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// The next row's error at pixels from .. from + kSkip - 1 is 0: the entries
+// that a white stretch passed over would have written, one pixel behind it.
+// Whole-vector stores, not a call: white stretches are frequent on text.
+void ClearStretchError(int16_t *row, int32_t from) {
+  for (int k = 0; k < kSkip; ++k) StoreLanes(row + (from + k) * kErrorLanes, Lanes{});
+}
+
 bool AnyLane(Lanes v) {
   uint64_t halves[2];
   std::memcpy(halves, &v, sizeof halves);
