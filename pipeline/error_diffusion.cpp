@@ -101,10 +101,12 @@ void DiffuseSpan(ErrorRows *error, PlaneRows *rows, int32_t first, int32_t end) 
     Lanes level = (sum + int16_t{kHalfStep}) >> 8;
     level = level < zero ? zero : level;
     level = level > maxValue ? maxValue : level;
-    // Paper and full ink stay as they are and pass no error on.
-    const auto between = (v != zero) & (v != full);
-    level = between ? level : (v == zero ? zero : maxValue);
-    const Lanes err = between ? static_cast<Lanes>(sum - level * int16_t{kLevelUnit}) : zero;
+    // Paper and full ink stay as they are and pass no error on; the masks
+    // are all ones or all zeros a lane.
+    const Lanes isFull = v == full;
+    const Lanes between = (v != zero) & ~isFull;
+    level = (level & between) | (maxValue & isFull);
+    const Lanes err = (sum - level * int16_t{kLevelUnit}) & between;
     for (int p = 0; p < kPlanes; ++p) levels[p][x] = static_cast<uint8_t>(level[p]);
     ahead = err * int16_t{7};
     StoreLanes(now + (x - kStep) * kErrorLanes, behind + err * int16_t{3});
