@@ -5,8 +5,8 @@
 // through it together.
 #include "error_diffusion.h"
 
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "pipeline_state.h"
 
@@ -50,6 +50,14 @@ Lanes LoadLanes(const int16_t *p) {
   return v;
 }
 void StoreLanes(int16_t *p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// The next row's error at pixels from .. from + kSkip - 1 is 0: the entries
+// that a white stretch passed over would have written, one pixel behind it.
+// Whole-vector stores, not a call: white stretches are frequent on text.
+void ClearStretchError(int16_t *row, int32_t from) {
+  for (int k = 0; k < kSkip; ++k) StoreLanes(row + (from + k) * kErrorLanes, Lanes{});
+}
+
 bool AnyLane(Lanes v) {
   uint64_t halves[2];
   std::memcpy(halves, &v, sizeof halves);
@@ -69,8 +77,9 @@ void DiffuseSpan(ErrorRows *error, PlaneRows *rows, int32_t first, int32_t end) 
     maxValue[p] = rows[p].maxValue;
     full[p] = static_cast<int16_t>(rows[p].maxValue * kLevelUnit);
   }
-  const int16_t *now = error->now + kErrorLanes;  // now + x * kErrorLanes: pixel x
-  int16_t *next = error->next + kErrorLanes;
+  // now + x * kErrorLanes: pixel x; read at x, then rewritten with the next
+  // row's error when the row has passed x.
+  int16_t *now = error->now + kErrorLanes;
   Lanes ahead = {}, behind = {}, here = {};  // as in DiffuseRowPortable, a lane a plane
   const Lanes zero = {};
   const int32_t count = end - first;
@@ -80,6 +89,7 @@ void DiffuseSpan(ErrorRows *error, PlaneRows *rows, int32_t first, int32_t end) 
       const int32_t low = kStep > 0 ? x : x - (kSkip - 1);
       if (BlankStretch(rows, kPlanes, low)) {
         PassBlankStretch(rows, kPlanes, low);
+        ClearStretchError(now, low - kStep);
         i += kSkip - 1;
         x += kStep * (kSkip - 1);
         continue;
@@ -91,19 +101,21 @@ void DiffuseSpan(ErrorRows *error, PlaneRows *rows, int32_t first, int32_t end) 
     Lanes level = (sum + int16_t{kHalfStep}) >> 8;
     level = level < zero ? zero : level;
     level = level > maxValue ? maxValue : level;
-    // Paper and full ink stay as they are and pass no error on.
-    const auto between = (v != zero) & (v != full);
-    level = between ? level : (v == zero ? zero : maxValue);
-    const Lanes err = between ? static_cast<Lanes>(sum - level * int16_t{kLevelUnit}) : zero;
+    // Paper and full ink stay as they are and pass no error on; the masks
+    // are all ones or all zeros a lane.
+    const Lanes isFull = v == full;
+    const Lanes between = (v != zero) & ~isFull;
+    level = (level & between) | (maxValue & isFull);
+    const Lanes err = (sum - level * int16_t{kLevelUnit}) & between;
     for (int p = 0; p < kPlanes; ++p) levels[p][x] = static_cast<uint8_t>(level[p]);
     ahead = err * int16_t{7};
-    StoreLanes(next + (x - kStep) * kErrorLanes, behind + err * int16_t{3});
+    StoreLanes(now + (x - kStep) * kErrorLanes, behind + err * int16_t{3});
     behind = here + err * int16_t{5};
     here = err;
   }
   const int32_t last = x - kStep;
-  StoreLanes(next + last * kErrorLanes, LoadLanes(next + last * kErrorLanes) + behind);
-  StoreLanes(next + (last + kStep) * kErrorLanes, LoadLanes(next + (last + kStep) * kErrorLanes) + here);
+  StoreLanes(now + last * kErrorLanes, behind);
+  StoreLanes(now + (last + kStep) * kErrorLanes, here);
 }
 
 template <int kPlanes>
@@ -121,8 +133,9 @@ template <int kStep>
 void DiffusePlane(ErrorRows *error, PlaneRows *rows, int plane, int32_t first, int32_t end) {
   const PlaneRows &r = rows[plane];
   const int full = r.maxValue * kLevelUnit;
-  const int16_t *now = error->now + kErrorLanes + plane;  // now[x * kErrorLanes]: pixel x
-  int16_t *next = error->next + kErrorLanes + plane;
+  // now[x * kErrorLanes]: pixel x; read at x, then rewritten with the next
+  // row's error when the row has passed x.
+  int16_t *now = error->now + kErrorLanes + plane;
   int ahead = 0;   // error for the next pixel of this row: 7/16, in sixteenths
   int behind = 0;  // the next row's error at the pixel just passed, still to get its 3/16
   int here = 0;    // the next row's error at this pixel so far (1/16 of the one passed)
@@ -141,27 +154,36 @@ void DiffusePlane(ErrorRows *error, PlaneRows *rows, int plane, int32_t first, i
     }
     r.levels[x] = static_cast<uint8_t>(level);
     ahead = err * 7;
-    next[(x - kStep) * kErrorLanes] = static_cast<int16_t>(behind + err * 3);
+    now[(x - kStep) * kErrorLanes] = static_cast<int16_t>(behind + err * 3);
     behind = here + err * 5;
     here = err;
   }
   const int32_t last = x - kStep;
-  next[last * kErrorLanes] = static_cast<int16_t>(next[last * kErrorLanes] + behind);
-  next[(last + kStep) * kErrorLanes] = static_cast<int16_t>(next[(last + kStep) * kErrorLanes] + here);
+  now[last * kErrorLanes] = static_cast<int16_t>(behind);
+  now[(last + kStep) * kErrorLanes] = static_cast<int16_t>(here);
 }
 
-// The next row's error lies in entries first .. end + 1 (pixels first - 1 ..
-// end); the rest of error->next is still clear.
-void EndRow(ErrorRows *error, int32_t end) {
-  std::memset(error->now, 0, static_cast<size_t>(error->nowEnd) * kErrorLanes * sizeof(int16_t));
-  std::swap(error->now, error->next);
-  error->nowEnd = end + 2;
+// The row has written the next row's error into entries first .. end + 1
+// (pixels first - 1 .. end); clears what is left of this row's error on
+// either side of them.
+void EndRow(ErrorRows *error, int32_t first, int32_t end) {
+  const int32_t keptEnd = end + 2;
+  std::memset(error->now, 0,
+              static_cast<size_t>(std::min(first, error->nowEnd)) * kErrorLanes * sizeof(int16_t));
+  if (error->nowEnd > keptEnd)
+    std::memset(error->now + keptEnd * kErrorLanes, 0,
+                static_cast<size_t>(error->nowEnd - keptEnd) * kErrorLanes * sizeof(int16_t));
+  error->nowEnd = keptEnd;
 }
 
 }  // namespace
 
 void DiffuseRowPortable(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, int32_t end,
                         uint32_t row) {
+  if (first >= end) {
+    ClearError(error);
+    return;
+  }
   for (int p = 0; p < planes; ++p) {
     if ((row & 1) == 0) {
       DiffusePlane<1>(error, rows, p, first, end);
@@ -169,11 +191,15 @@ void DiffuseRowPortable(ErrorRows *error, PlaneRows *rows, int planes, int32_t f
       DiffusePlane<-1>(error, rows, p, first, end);
     }
   }
-  EndRow(error, end);
+  EndRow(error, first, end);
 }
 
 void DiffuseRow(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, int32_t end, uint32_t row) {
 #if defined(__GNUC__)
+  if (first >= end) {
+    ClearError(error);
+    return;
+  }
   switch (planes) {
     case 1: DiffuseAll<1>(error, rows, first, end, row); break;
     case 2: DiffuseAll<2>(error, rows, first, end, row); break;
@@ -184,7 +210,7 @@ void DiffuseRow(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, in
     case 7: DiffuseAll<7>(error, rows, first, end, row); break;
     default: DiffuseAll<8>(error, rows, first, end, row); break;
   }
-  EndRow(error, end);
+  EndRow(error, first, end);
 #else
   DiffuseRowPortable(error, rows, planes, first, end, row);
 #endif

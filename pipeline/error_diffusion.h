@@ -15,7 +15,8 @@ struct ErrorRows;
 // 0 and one of maxValue x kLevelUnit the top level whatever error reaches
 // it, and neither passes error on, so blank paper stays blank. The planes go
 // through the row together, so that their error chains overlap in time.
-// Leaves error->next clear and error->now holding the next row's error.
+// Leaves error->now holding the next row's error, written over this row's
+// as the row goes on.
 void DiffuseRow(ErrorRows *error, PlaneRows *rows, int planes, int32_t first, int32_t end, uint32_t row);
 
 // The same, one plane after another in plain integers: the definition that

@@ -32,7 +32,7 @@ size_t PlaneBlockBytes(int32_t width, int bits) {
   return levels + packed;
 }
 
-// Bytes of one of the two interleaved error rows of error diffusion.
+// Bytes of the interleaved error row of error diffusion.
 size_t ErrorRowBytes(int32_t width) {
   return Aligned(sizeof(int16_t) * inkband::pipeline::kErrorLanes * (static_cast<size_t>(width) + 2));
 }
@@ -100,7 +100,7 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
   }
   const bool diffusion = p->dither == INKBAND_DITHER_DIFFUSION;
   size_t total =
-      inkband::pipeline::kChannels * ToneRowBytes(p->width) + (diffusion ? 2 * ErrorRowBytes(p->width) : 0);
+      inkband::pipeline::kChannels * ToneRowBytes(p->width) + (diffusion ? ErrorRowBytes(p->width) : 0);
   for (int plane = 0; plane < p->planes; ++plane)
     total += PlaneBlockBytes(p->width, p->format.input[plane].bits);
   // Zeroed: the rows start blank and the error rows clear.
@@ -130,8 +130,6 @@ extern "C" int inkband_pipeline_create(const InkbandPipelineSettings *settings, 
   }
   if (diffusion) {
     p->error.now = reinterpret_cast<int16_t *>(block);
-    block += ErrorRowBytes(p->width);
-    p->error.next = reinterpret_cast<int16_t *>(block);
     block += ErrorRowBytes(p->width);
   }
   *out = p;

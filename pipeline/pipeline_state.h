@@ -39,9 +39,10 @@ struct PlaneRows {
 // sixteenths of a value unit.
 constexpr int kErrorLanes = INKBAND_PAGE_MAX_PLANES;
 
+// One row of error serves both rows: a pixel's entry is read before the
+// next row's error is written over it, one pixel behind.
 struct ErrorRows {
   int16_t *now;    // [(width + 2) x kErrorLanes]: error reaching this row
-  int16_t *next;   // the same for the next row; all 0 between rows
   int32_t nowEnd;  // now[0 .. nowEnd x kErrorLanes - 1] may be non-zero
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -16,15 +17,13 @@ namespace {
 // One side of the comparison: rows and error rows of its own.
 struct DiffusionRows {
   std::vector<std::vector<uint8_t>> levels;
-  std::vector<int16_t> now, next;
+  std::vector<int16_t> now;
   PlaneRows planes[INKBAND_PAGE_MAX_PLANES] = {};
   ErrorRows error = {};
 
   DiffusionRows(int planeCount, int32_t width, const std::vector<std::vector<uint8_t>> &tones,
                 const std::vector<std::vector<uint16_t>> &values, const std::vector<int> &maxValues)
-      : levels(planeCount, std::vector<uint8_t>(width + 8, 0)),
-        now((width + 2) * kErrorLanes, 0),
-        next((width + 2) * kErrorLanes, 0) {
+      : levels(planeCount, std::vector<uint8_t>(width + 8, 0)), now((width + 2) * kErrorLanes, 0) {
     for (int p = 0; p < planeCount; ++p) {
       planes[p].tones = tones[p].data();
       planes[p].value = values[p].data();
@@ -32,7 +31,6 @@ struct DiffusionRows {
       planes[p].maxValue = static_cast<int16_t>(maxValues[p]);
     }
     error.now = now.data();
-    error.next = next.data();
   }
 };
 
@@ -62,6 +60,13 @@ TEST(ErrorDiffusionTest, VectorFormMatchesPlainDefinition) {
           const unsigned kind = (static_cast<unsigned>(x) / 17 + row + random() % 2) % 4;
           plane[x] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(random());
         }
+        // Every third row, paper across all planes after full ink: a white
+        // stretch that the vector form passes over at once, under a row of
+        // random tones that must find no error left there.
+        if (row % 3 == 0) {
+          std::fill(plane.begin() + 60, plane.begin() + 64, uint8_t{255});
+          std::fill(plane.begin() + 64, plane.begin() + 96, uint8_t{0});
+        }
       }
       const int32_t first = 8 * static_cast<int32_t>(random() % 4);
       const int32_t end = kWidth - static_cast<int32_t>(random() % 20);
@@ -74,6 +79,13 @@ TEST(ErrorDiffusionTest, VectorFormMatchesPlainDefinition) {
       ASSERT_EQ(std::vector<int16_t>(vector.error.now, vector.error.now + vector.now.size()),
                 std::vector<int16_t>(plain.error.now, plain.error.now + plain.now.size()))
           << planeCount << " planes, row " << row;
+      // The next row's error reaches pixels first - 1 .. end only (entries
+      // first .. end + 1): none is left of the rows before.
+      for (size_t i = 0; i < vector.now.size(); ++i) {
+        if (i >= static_cast<size_t>(first) * kErrorLanes && i < static_cast<size_t>(end + 2) * kErrorLanes)
+          continue;
+        ASSERT_EQ(vector.now[i], 0) << planeCount << " planes, row " << row << ", entry " << i;
+      }
     }
   }
 }
