@@ -81,8 +81,9 @@ front of it, for driverless clients.")
 
 include(CPack)
 
-# Builds the packages into a folder of the test's own and runs lintian.
-if(INKBAND_BUILD_TESTS)
+# Builds the packages into a folder of the test's own and runs lintian; in
+# the builds that make the tool, whose package it checks.
+if(INKBAND_BUILD_TESTS AND TARGET inkband_cli)
   string(REPLACE ";" "," INKBAND_PPD_LIST "${INKBAND_PPD_NAMES}")
   add_test(NAME debian_packages
     COMMAND ${CMAKE_COMMAND}
