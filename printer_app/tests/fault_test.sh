@@ -186,7 +186,8 @@ for document in "long.pdf aborted" "plain.txt aborted" "page.jpg completed"; do
   kill -0 "$APP_PID" || fail "$file as application/octet-stream stopped the server"
   [ "$state" = "$expected" ] || fail "$file as application/octet-stream: job ended $state, not $expected"
 done
-grep -q "Unable to process job with format 'application/pdf'" "$WORK/log" ||
+grep -q "Unable to process job with format 'application/pdf'" "$WORK/log" &&
+  grep -q "Ghostscript (gs) is not on the PATH" "$WORK/log" ||
   fail "the log does not say why the PDF job was aborted"
 prints_again "documents the server cannot print"
 echo "no Ghostscript: untyped PDF and text aborted, the server prints on"
