@@ -174,17 +174,19 @@ stop_app
 
 # Without Ghostscript on its PATH the server has no PDF filter: documents
 # sent as application/octet-stream that PAPPL types as PDF, or cannot type
-# at all, end their job aborted with the format in the log; a JPEG sent the
-# same way still prints, and so does the next job.
+# at all, and a format PAPPL takes but nothing here prints, end their job
+# aborted with the format in the log; a JPEG sent untyped still prints, and
+# so does the next job.
 printf 'plain text, no page description\n' >"$WORK/plain.txt"
 APP_PATH=/nonexistent start_app -o server-options=no-tls
-for document in "long.pdf aborted" "plain.txt aborted" "page.jpg completed"; do
-  read -r file expected <<<"$document"
-  id=$(submit main "$WORK/$file" application/octet-stream jobname="untyped-$file")
-  [ -n "$id" ] || fail "$file as application/octet-stream was refused"
+for document in "long.pdf application/octet-stream aborted" "plain.txt application/octet-stream aborted" \
+  "plain.txt text/plain aborted" "page.jpg application/octet-stream completed"; do
+  read -r file format expected <<<"$document"
+  id=$(submit main "$WORK/$file" "$format" jobname="untyped-$file")
+  [ -n "$id" ] || fail "$file as $format was refused"
   state=$(wait_job main "$id")
-  kill -0 "$APP_PID" || fail "$file as application/octet-stream stopped the server"
-  [ "$state" = "$expected" ] || fail "$file as application/octet-stream: job ended $state, not $expected"
+  kill -0 "$APP_PID" || fail "$file as $format stopped the server"
+  [ "$state" = "$expected" ] || fail "$file as $format: job ended $state, not $expected"
 done
 grep -q "Unable to process job with format 'application/pdf'" "$WORK/log" &&
   grep -q "Ghostscript (gs) is not on the PATH" "$WORK/log" ||
