@@ -176,8 +176,13 @@ bool PrintPdf(pappl_job_t *job, pappl_device_t *papplDevice, void *) {
 }  // namespace
 
 void AddDocumentFilters(pappl_system_t *system) {
-  if (FindOnPath("gs"))
+  if (FindOnPath("gs")) {
     papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PrintPdf, nullptr);
+    return;
+  }
+  // PAPPL still types an untyped PDF as one and aborts its job, naming only
+  // the format: this line says why.
+  papplLog(system, PAPPL_LOGLEVEL_WARN, "Ghostscript (gs) is not on the PATH: PDF documents are not printed");
 }
 
 }  // namespace inkband::app

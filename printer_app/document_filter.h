@@ -7,7 +7,7 @@
 namespace inkband::app {
 
 // Adds the PDF filter when a `gs` is on the PATH; otherwise PDF is neither
-// advertised nor taken.
+// advertised nor taken, and the log says so once.
 void AddDocumentFilters(pappl_system_t *system);
 
 }  // namespace inkband::app

@@ -121,6 +121,11 @@ bool FillDriverData(pappl_system_t *, const char *driverName, const char *, cons
   if (row == nullptr) return false;
 
   SetRasterCallbacks(data);
+  // The format our raster callbacks take. PAPPL 1.3.1 compares a document
+  // it has no filter for with this field, unchecked for null: left empty, a
+  // PDF without Ghostscript (or any document of a format we cannot print)
+  // took the process down instead of ending its job as aborted.
+  data->format = "image/pwg-raster";
   CopyText(data->make_and_model, sizeof data->make_and_model, row->description);
   data->ppm = 4;
   data->ppm_color = row->color ? 2 : 0;

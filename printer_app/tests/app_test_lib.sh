@@ -44,9 +44,10 @@ app() {
 }
 
 # start_app [extra -o options...]: starts the server and waits until it answers.
+# APP_PATH, when set, is the server's PATH (e.g. one without Ghostscript).
 start_app() {
   PORT=${PORT:-$(free_port)}
-  SNAP_COMMON="$WORK/env" TMPDIR="$WORK/env" XDG_CONFIG_HOME="$WORK/env" HOME="$WORK/env" \
+  PATH="${APP_PATH:-$PATH}" SNAP_COMMON="$WORK/env" TMPDIR="$WORK/env" XDG_CONFIG_HOME="$WORK/env" HOME="$WORK/env" \
     "$APP" server -o server-port="$PORT" -o listen-hostname=localhost -o spool-directory="$WORK/spool" \
     -o log-file="$WORK/log" -o log-level=debug -o state-file="$WORK/state" "$@" \
     >"$WORK/server.out" 2>&1 &

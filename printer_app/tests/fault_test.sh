@@ -3,7 +3,8 @@
 # lose another job: damaged documents, unknown attribute values, a raster
 # type the job's colour mode does not match, a job cancelled mid-page (the
 # stream still ends at a page boundary), a device that cannot be opened,
-# queued jobs all printing. Security: with auth-service set, a change
+# queued jobs all printing, documents of a format the server cannot print
+# (no Ghostscript) aborted. Security: with auth-service set, a change
 # without credentials is refused; the control socket is the owner's alone.
 # Usage: fault_test.sh APP INSPECT
 set -euo pipefail
@@ -169,3 +170,26 @@ answer=$(ipptool -t "$(printer_uri main)" "$TESTS/admin_change.test" 2>&1 || tru
 grep -q "is done.*\[PASS\]" <<<"$answer" ||
   fail "Pause-Printer without auth-service was refused"
 echo "security: unauthenticated changes refused with auth-service; control socket mode 700"
+stop_app
+
+# Without Ghostscript on its PATH the server has no PDF filter: documents
+# sent as application/octet-stream that PAPPL types as PDF, or cannot type
+# at all, and a format PAPPL takes but nothing here prints, end their job
+# aborted with the format in the log; a JPEG sent untyped still prints, and
+# so does the next job.
+printf 'plain text, no page description\n' >"$WORK/plain.txt"
+APP_PATH=/nonexistent start_app -o server-options=no-tls
+for document in "long.pdf application/octet-stream aborted" "plain.txt application/octet-stream aborted" \
+  "plain.txt text/plain aborted" "page.jpg application/octet-stream completed"; do
+  read -r file format expected <<<"$document"
+  id=$(submit main "$WORK/$file" "$format" jobname="untyped-$file")
+  [ -n "$id" ] || fail "$file as $format was refused"
+  state=$(wait_job main "$id")
+  kill -0 "$APP_PID" || fail "$file as $format stopped the server"
+  [ "$state" = "$expected" ] || fail "$file as $format: job ended $state, not $expected"
+done
+grep -q "Unable to process job with format 'application/pdf'" "$WORK/log" &&
+  grep -q "Ghostscript (gs) is not on the PATH" "$WORK/log" ||
+  fail "the log does not say why the PDF job was aborted"
+prints_again "documents the server cannot print"
+echo "no Ghostscript: untyped PDF and text aborted, the server prints on"
