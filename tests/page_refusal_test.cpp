@@ -7,7 +7,11 @@
 #include <random>
 
 #include "context/context.h"
+#include "format/band_block.h"
+#include "format/row_encoder.h"
+#include "inkband_page.h"
 #include "platform/heap.h"
+#include "row_code_reference.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -39,8 +43,9 @@ struct Snapshot {
   bool operator==(const Snapshot &) const = default;
 };
 
-class RefusalTest : public testing::Test {
- protected:
+// Two jobs fed alike, but for the lines that one of them must refuse: their
+// streams must end up equal.
+struct JobPair {
   void Start(const Params &params) {
     ASSERT_EQ(job.Open(params), 0);
     ASSERT_EQ(job.Page(params), 0);
@@ -73,6 +78,8 @@ class RefusalTest : public testing::Test {
 
   Driver job, reference;
 };
+
+class RefusalTest : public testing::Test, protected JobPair {};
 
 TEST_F(RefusalTest, LineNumbersMustIncrease) {
   Start(kCmykMono);
@@ -132,6 +139,78 @@ TEST_F(RefusalTest, RowsThatMightOverflowTheBandBuffer) {
   Accept(3, 0, Piece(100, 0x55), 200);  // a narrower line still fits
   Accept(16, 0, noise, 32767);          // and the next band starts afresh
   Finish();
+}
+
+// The widest line of a 4-bit plane on a 600-dpi page is 16,384 bytes. Three
+// such rows, a fourth row of kFillingBytes and the blank rows still to come
+// in the 16-line band fill a band data block exactly, when every row is as
+// long as its bound.
+constexpr int32_t kWidestBytes = 16384;
+constexpr int32_t kFillingBytes = 12792;
+static_assert(3 * RowBound(kWidestBytes) + RowBound(kFillingBytes) + 12 == kMaxBandLength);
+static_assert(RowBound(kFillingBytes + 1) == RowBound(kFillingBytes) + 1);
+
+// The band check counts the terminators of the rows still to come: a fourth
+// row whose bound fills the block exactly is accepted wherever it lies in the
+// band, a fourth row one byte longer is refused, and the flushed block is
+// then exactly its buffer, never longer.
+TEST(BandBoundTest, BlockExactlyFullIsAcceptedOneByteMoreIsRefused) {
+  const Params wide = {.quality = 5, .media = 0, .resolution = 600, .lineWidth = 32767};
+  const InkbandPageFormat format = test::FormatOf(wide);
+  ASSERT_EQ(format.input[0].bits, 4);
+  ASSERT_EQ(format.linesPerBand, 16);
+  const Piece widest = reference::WorstRowLine(kWidestBytes);
+  for (int fourth : {3, 9, 15}) {
+    SCOPED_TRACE("fourth line " + std::to_string(fourth));
+    JobPair pair;
+    pair.Start(wide);
+    for (int n = 0; n < 3; ++n) pair.Accept(n, 0, widest, 32767);
+    ASSERT_EQ(BlockLength(pair.job.handle->planes[0].chain), 3 * RowBound(kWidestBytes));
+    Line over(fourth);
+    over.Set(0, reference::WorstRowLine(kFillingBytes + 1), 2 * (kFillingBytes + 1));
+    pair.Refuse(over, OUTPUT_BAD_ARGUMENT);
+    pair.Accept(fourth, 0, reference::WorstRowLine(kFillingBytes), 2 * kFillingBytes);
+    pair.Finish();
+    int fullBlocks = 0;
+    for (const Piece &piece : pair.job.outputs.back()) fullBlocks += piece.size() == kBandChunkSize ? 1 : 0;
+    EXPECT_EQ(fullBlocks, 1);
+  }
+}
+
+// A line after a gap hands out the band before it, the band's plane list and
+// the gap's band-skip commands in one list: a gap whose list needs exactly
+// OUTPUT_MAX_ENTRIES entries is accepted, a gap one band longer, which needs
+// one more skip command, is refused.
+TEST(ListBoundTest, GapFillingTheListExactlyIsAcceptedOneEntryMoreIsRefused) {
+  struct Case {
+    const char *name;
+    Params params;
+    int32_t first;  // the page's first line, inked on plane 0
+    int32_t fixed;  // entries besides the gap's skips
+  };
+  const Case cases[] = {
+      {"K: plane list, one block",
+       {.quality = 20, .resolution = 360, .lineWidth = 64, .singlePlane = 1},
+       0,
+       2},
+      {"CMYK: pending skip, plane list, four blocks",
+       {.quality = 15, .resolution = 360, .lineWidth = 64},
+       10,
+       6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    JobPair pair;
+    pair.Start(c.params);
+    pair.Accept(c.first);
+    const int32_t fullGap = (OUTPUT_MAX_ENTRIES - c.fixed) * INKBAND_MAX_SKIP_COUNT;
+    Line over(c.first + 1 + fullGap + 1);
+    over.Set(0, Bytes({0x41}), 8);
+    pair.Refuse(over, OUTPUT_BAD_ARGUMENT);
+    pair.Accept(c.first + 1 + fullGap);
+    EXPECT_EQ(pair.job.outputs.back().size(), size_t{OUTPUT_MAX_ENTRIES});
+    pair.Finish();
+  }
 }
 
 TEST(BandBoundTest, A3LineAt600DpiAlwaysFits) {

@@ -2,12 +2,15 @@
 // the stream, and hex formatting.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "inkband.h"
+#include "inkband_page.h"
 
 namespace inkband::test {
 
@@ -36,6 +39,21 @@ inline PrintParams MakeParams(const Params &p) {
   return params;
 }
 
+// The page format the library chooses for these parameters.
+inline InkbandPageFormat FormatOf(const Params &p) {
+  const PrintParams params = MakeParams(p);
+  return inkband_select_format(&params);
+}
+
+// log2 of the pixels a byte of a plane holds: 3, 2, 1 for 1, 2, 4 bits.
+constexpr int ShiftOfBits(int bits) { return bits == 1 ? 3 : bits == 2 ? 2 : 1; }
+
+// Bytes that hold `pixels` pixels of `bits` bits.
+constexpr int BytesOfPixels(int pixels, int bits) { return (pixels * bits + 7) / 8; }
+
+// The longest entry a list may hold: a full band data block.
+constexpr int kLongestEntry = INKBAND_FRAME_HEADER_SIZE + INKBAND_MAX_BAND_LENGTH;
+
 // One entry of an output list, copied out.
 using Piece = std::vector<uint8_t>;
 
@@ -43,6 +61,8 @@ inline std::vector<Piece> CopyPieces(const OutputList *list) {
   std::vector<Piece> pieces;
   for (int i = 0; i < list->count; ++i) {
     const OutputEntry &entry = list->entries[i];
+    // An entry never reaches past the buffer it points into.
+    if (entry.length > kLongestEntry) ADD_FAILURE() << "entry " << i << " of " << entry.length << " bytes";
     pieces.emplace_back(entry.data, entry.data + entry.length);
   }
   return pieces;
