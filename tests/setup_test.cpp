@@ -4,6 +4,7 @@
 
 #include "context/context.h"
 #include "platform/heap.h"
+#include "setup/page_setup.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -26,11 +27,10 @@ OutputContext *OpenPage(Job *job, const Params &jobParams, const Params &pagePar
   return job->handle;
 }
 
+// The size of a plane's line buffer as the page set-up allocates it.
 int32_t BufferSize(const OutputContext *context, int plane) {
-  // Line buffers carry no size; the allocation sizes are checked through the
-  // layer's counters elsewhere. Here the page fields that fix them.
   int16_t shift = context->inkSet == 7 ? context->planes[plane].outShift : context->planes[plane].shift;
-  return (context->lineWidth * (8 >> shift) + 7) / 8 + 1;
+  return LineBufferSize(context->lineWidth, shift);
 }
 
 TEST(SetupTest, LinesPerBandFromResolutionAndFlag) {
@@ -89,18 +89,20 @@ TEST(SetupTest, EightPlaneSetSplitsFourInputs) {
   }
 }
 
+// The bytes of a line at the plane's depth, and one more that the
+// preparation may write: at each depth the widths on both sides of a byte
+// boundary.
 TEST(SetupTest, LineBufferSizes) {
   struct Case {
     int16_t width;
     int16_t shift;
     int32_t size;
-  } cases[] = {{1000, 3, 126}, {1000, 2, 251}, {1000, 1, 501}, {1001, 3, 127}, {0, 1, 1}, {32767, 1, 16385}};
+  } cases[] = {{1000, 3, 126}, {1001, 3, 127}, {1008, 3, 127},    {1009, 3, 128},
+               {1000, 2, 251}, {1001, 2, 252}, {1004, 2, 252},    {1005, 2, 253},
+               {1000, 1, 501}, {1001, 1, 502}, {1002, 1, 502},    {0, 1, 1},
+               {0, 3, 1},      {1, 3, 2},      {32767, 1, 16385}, {32767, 3, 4097}};
   for (const Case &c : cases) {
-    OutputContext context{};
-    context.lineWidth = c.width;
-    context.inkSet = 1;
-    context.planes[0].shift = c.shift;
-    EXPECT_EQ(BufferSize(&context, 0), c.size);
+    EXPECT_EQ(LineBufferSize(c.width, c.shift), c.size) << c.width << " pixels, shift " << c.shift;
   }
 }
 
