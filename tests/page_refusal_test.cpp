@@ -7,6 +7,7 @@
 #include <random>
 
 #include "context/context.h"
+#include "context_snapshot.h"
 #include "format/band_block.h"
 #include "format/row_encoder.h"
 #include "inkband_page.h"
@@ -25,23 +26,7 @@ using test::Piece;
 
 constexpr Params kCmykMono = {.quality = 15, .media = 0, .resolution = 300, .lineWidth = 64};
 
-// Everything a refused call must leave alone.
-struct Snapshot {
-  int16_t state;
-  int16_t count;
-  Piece context;
-  std::vector<Piece> chunks;
-
-  explicit Snapshot(const OutputContext *c) : state(c->callState->state), count(c->list->count) {
-    auto raw = reinterpret_cast<const uint8_t *>(c);
-    context.assign(raw, raw + sizeof(OutputContext));
-    for (int i = 0; i < c->planeCount; ++i) {
-      chunks.emplace_back(c->planes[i].chain.base, c->planes[i].chain.base + kBandChunkSize);
-      chunks.emplace_back(c->spare[i].base, c->spare[i].base + kBandChunkSize);
-    }
-  }
-  bool operator==(const Snapshot &) const = default;
-};
+using Snapshot = test::ContextSnapshot;
 
 // Two jobs fed alike, but for the lines that one of them must refuse: their
 // streams must end up equal.
