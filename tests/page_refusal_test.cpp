@@ -231,6 +231,35 @@ TEST_F(RefusalTest, SkipsThatWouldOverflowTheOutputList) {
   Finish();
 }
 
+// Blank bands are counted, to be announced with the next band that has ink:
+// a blank first line at the last band whose count still fits a list lets a
+// later line close it; one band further down, the count would pass that bound
+// and the next line is refused.
+TEST(ListBoundTest, BlankBandsUpToThePendingSkipBound) {
+  const Params oneLine = {.quality = 20, .resolution = 360, .lineWidth = 64, .singlePlane = 1};
+  for (int32_t blank : {kMaxPendingSkip - 1, kMaxPendingSkip}) {
+    SCOPED_TRACE(blank);
+    JobPair pair;
+    pair.Start(oneLine);
+    Line a(blank), b(blank);
+    ASSERT_EQ(pair.job.Line(a.get()), OUTPUT_OK);
+    ASSERT_EQ(pair.reference.Line(b.get()), OUTPUT_OK);
+    if (blank < kMaxPendingSkip) {
+      pair.Accept(blank + 1);
+      // The skips, the plane list and the block.
+      ASSERT_EQ(pair.job.Flush(), OUTPUT_OK);
+      EXPECT_EQ(pair.job.outputs.back().size(),
+                static_cast<size_t>(kMaxPendingSkip / INKBAND_MAX_SKIP_COUNT + 2));
+      ASSERT_EQ(pair.reference.Flush(), OUTPUT_OK);
+    } else {
+      Line next(blank + 1);
+      next.Set(0, Bytes({0x41}), 8);
+      pair.Refuse(next, OUTPUT_BAD_ARGUMENT);
+      pair.Finish();
+    }
+  }
+}
+
 // A two-page job, one call at a time, so that any call can be retried.
 std::vector<std::function<int16_t(Driver &)>> TwoPageJob() {
   std::vector<std::function<int16_t(Driver &)>> calls;
