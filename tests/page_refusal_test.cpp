@@ -13,6 +13,7 @@
 #include "inkband_page.h"
 #include "platform/heap.h"
 #include "row_code_reference.h"
+#include "stream/band_assembly.h"
 #include "test_support.h"
 
 namespace inkband {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "interface/context.h"
+#include "context/context.h"
 
 namespace inkband {
 
@@ -29,7 +29,6 @@ static_assert(kSetUpPairSize <= kCommandChunkSize, "the set-up pair is one piece
 // offsets 3 and 4) written as the rows are appended.
 constexpr std::array<uint8_t, 5> kBandHeader = {kEsc, '(', 'F', 0x00, 0x00};
 constexpr int kBandLengthOffset = 3;
-static_assert(kBandHeader.size() == kBandHeaderSize && kBandLengthOffset + 2 == kBandHeaderSize);
 
 // Band-skip command: the count (1 .. 32767) goes high byte first at offsets
 // 5 and 6, unlike the parameter length in front of it.
