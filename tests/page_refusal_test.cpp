@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
+#include "allocation_sweep.h"
 #include "context/context.h"
 #include "context_snapshot.h"
 #include "format/band_block.h"
@@ -262,58 +264,31 @@ TEST(ListBoundTest, BlankBandsUpToThePendingSkipBound) {
 }
 
 // A two-page job, one call at a time, so that any call can be retried.
-std::vector<std::function<int16_t(Driver &)>> TwoPageJob() {
-  std::vector<std::function<int16_t(Driver &)>> calls;
+test::JobRun TwoPageJob() {
+  auto driver = std::make_shared<Driver>();
+  test::JobRun run;
   Params params = {.quality = 10, .media = 7, .resolution = 300, .lineWidth = 40};
-  calls.push_back([=](Driver &d) { return d.Open(params); });
+  run.calls.push_back({"OutputOpen", [driver] { return driver->OpenContext(); }, true});
+  run.calls.push_back({"OutputInitTwo", [driver, params] { return driver->SetUpJob(params); }});
   for (int page = 0; page < 2; ++page) {
-    calls.push_back([=](Driver &d) { return d.Page(params); });
+    run.calls.push_back({"OutputInitPart", [driver, params] { return driver->Page(params); }});
     for (int n : {0, 3, 9, 30, 31, 70}) {
-      calls.push_back([=](Driver &d) {
-        Line line(n);
-        for (int plane = 0; plane < 5; ++plane) {
-          if ((n + plane + page) % 3 != 0)
-            line.Set(plane, Piece(10, static_cast<uint8_t>(0x15 * (plane + 1))), 40);
-        }
-        return d.Line(line.get());
-      });
+      run.calls.push_back({"line " + std::to_string(n), [driver, n, page] {
+                             Line line(n);
+                             for (int plane = 0; plane < 5; ++plane) {
+                               if ((n + plane + page) % 3 != 0)
+                                 line.Set(plane, Piece(10, static_cast<uint8_t>(0x15 * (plane + 1))), 40);
+                             }
+                             return driver->Line(line.get());
+                           }});
     }
-    calls.push_back([](Driver &d) { return d.Flush(); });
+    run.calls.push_back({"page end", [driver] { return driver->Flush(); }});
   }
-  return calls;
+  run.pieces = [driver] { return driver->Pieces(); };
+  return run;
 }
 
-TEST(AllocationFailureTest, WholeJobRetriesToTheSameStream) {
-  Driver reference;
-  for (auto &call : TwoPageJob()) ASSERT_EQ(call(reference), 0);
-  const test::Piece expected = reference.Stream();
-  OutputClose(&reference.handle);
-  ASSERT_EQ(LiveBlocks(), 0);
-
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    bool failed = false;
-    {
-      Driver job;
-      FailAllocationAfter(n);
-      for (auto &call : TwoPageJob()) {
-        int16_t status = call(job);
-        if (status == OUTPUT_NO_MEMORY || status == OUTPUT_OPEN_FAILED) {
-          failed = true;
-          if (status == OUTPUT_OPEN_FAILED) {
-            EXPECT_EQ(job.handle, nullptr);
-          }
-          status = call(job);  // the countdown is spent: the retry succeeds
-        }
-        ASSERT_EQ(status, 0);
-      }
-      FailAllocationAfter(0);
-      EXPECT_EQ(job.Stream(), expected);
-    }
-    EXPECT_EQ(LiveBlocks(), 0);
-    if (!failed) break;
-  }
-}
+TEST(AllocationFailureTest, WholeJobRetriesToTheSameStream) { test::SweepAllocations(TwoPageJob); }
 
 }  // namespace
 }  // namespace inkband

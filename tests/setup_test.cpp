@@ -2,6 +2,9 @@
 // allocation leaves behind.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "allocation_sweep.h"
 #include "context/context.h"
 #include "platform/heap.h"
 #include "setup/page_setup.h"
@@ -127,40 +130,33 @@ TEST(SetupTest, AlternateFlagOnAPageOfTheNormalOrderStillSetsUpPages) {
 }
 
 // Every allocation of open, job and page set-up failing in turn: the call
-// reports it, leaves nothing behind, and the retry succeeds.
-TEST(SetupTest, AllocationFailureSweep) {
-  PrintParams params = MakeParams({.quality = 0, .media = 51, .lineWidth = 2000});
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_EQ(LiveBlocks(), 0);
-    OutputContext *handle = nullptr;
-    FailAllocationAfter(n);
-    int16_t open = OutputOpen(&handle);
-    if (open != OUTPUT_OPENED) {
-      EXPECT_EQ(open, OUTPUT_OPEN_FAILED);
-      EXPECT_EQ(handle, nullptr);
-      EXPECT_EQ(LiveBlocks(), 0);
-      continue;
-    }
-    ASSERT_EQ(OutputInitTwo(&handle, &params, sizeof params), 0);
-    int64_t before = LiveBlocks();
-    int16_t page = OutputInitPart(&handle, &params);
-    bool failed = page != 0;
-    if (failed) {
-      EXPECT_EQ(page, OUTPUT_NO_MEMORY);
-      EXPECT_EQ(LiveBlocks(), before);
-      EXPECT_EQ(handle->callState->state, 2);
-      EXPECT_EQ(handle->lineBuffer[0], nullptr);
-      EXPECT_EQ(OutputInitPart(&handle, &params), 0);
-    }
-    FailAllocationAfter(0);
-    EXPECT_EQ(handle->callState->state, 3);
-    EXPECT_EQ(LiveBlocks(), before + 24);  // 8 planes x line, band and spare buffers
-    OutputClose(&handle);
-    EXPECT_EQ(LiveBlocks(), 0);
-    if (!failed) break;
-  }
+// reports it, leaves nothing behind, a failed page set-up leaves the job's
+// state and no line buffer, and the retry succeeds.
+test::JobRun EightPlanePageSetUp() {
+  auto driver = std::make_shared<test::Driver>();
+  auto jobBlocks = std::make_shared<int64_t>(0);  // live once the job is set up
+  const Params params = {.quality = 0, .media = 51, .lineWidth = 2000};
+  test::JobRun run;
+  run.calls.push_back({"OutputOpen", [driver] { return driver->OpenContext(); }, true});
+  run.calls.push_back({"OutputInitTwo", [driver, jobBlocks, params] {
+                         const int16_t status = driver->SetUpJob(params);
+                         *jobBlocks = LiveBlocks();
+                         return status;
+                       }});
+  run.calls.push_back({"OutputInitPart", [driver, params] { return driver->Page(params); }, false,
+                       [driver] {
+                         EXPECT_EQ(driver->handle->callState->state, 2);
+                         EXPECT_EQ(driver->handle->lineBuffer[0], nullptr);
+                       }});
+  run.finished = [driver, jobBlocks] {
+    EXPECT_EQ(driver->handle->callState->state, 3);
+    EXPECT_EQ(LiveBlocks(), *jobBlocks + 24);  // 8 planes x line, band and spare buffers
+  };
+  run.pieces = [] { return std::vector<test::Piece>{}; };
+  return run;
 }
+
+TEST(SetupTest, AllocationFailureSweep) { test::SweepAllocations(EightPlanePageSetUp); }
 
 }  // namespace
 }  // namespace inkband

@@ -103,28 +103,45 @@ struct Driver {
   Driver &operator=(const Driver &) = delete;
   ~Driver() { OutputClose(&handle); }
 
-  int16_t Open(const Params &job) {
-    int16_t status = OutputOpen(&handle);
-    if (status != OUTPUT_OPENED) return status;
+  // OutputOpen; a failure must leave the handle NULL.
+  int16_t OpenContext() {
+    const int16_t status = OutputOpen(&handle);
+    if (status != OUTPUT_OPENED) {
+      EXPECT_EQ(handle, nullptr) << "a failed open left a handle";
+    }
+    return status;
+  }
+  int16_t SetUpJob(const Params &job) {
     PrintParams params = MakeParams(job);
     return OutputInitTwo(&handle, &params, static_cast<int16_t>(sizeof params));
+  }
+  // OutputOpen, then OutputInitTwo when it succeeded.
+  int16_t Open(const Params &job) {
+    int16_t status = OpenContext();
+    if (status != OUTPUT_OPENED) return status;
+    return SetUpJob(job);
   }
   int16_t Page(const Params &page) {
     PrintParams params = MakeParams(page);
     return OutputInitPart(&handle, &params);
   }
+  // The output calls alone, keeping the list of a successful one.
+  int16_t Produce(RasterLine *line) { return Keep(OutputProduceTwo(&handle, line, &list)); }
+  int16_t EndPage() { return Keep(OutputFlush(&handle, &list)); }
+  int16_t Complete() { return OutputComplete(&handle); }
   // OutputProduceTwo, then OutputComplete when it succeeded.
   int16_t Line(RasterLine *line) {
-    int16_t status = OutputProduceTwo(&handle, line, &list);
-    if (status != OUTPUT_OK) return status;
-    outputs.push_back(CopyPieces(list));
-    return OutputComplete(&handle);
+    int16_t status = Produce(line);
+    return status != OUTPUT_OK ? status : Complete();
   }
+  // OutputFlush, then OutputComplete when it succeeded.
   int16_t Flush() {
-    int16_t status = OutputFlush(&handle, &list);
-    if (status != OUTPUT_OK) return status;
-    outputs.push_back(CopyPieces(list));
-    return OutputComplete(&handle);
+    int16_t status = EndPage();
+    return status != OUTPUT_OK ? status : Complete();
+  }
+  int16_t Keep(int16_t status) {
+    if (status == OUTPUT_OK) outputs.push_back(CopyPieces(list));
+    return status;
   }
   std::vector<Piece> Pieces() const {
     std::vector<Piece> all;
