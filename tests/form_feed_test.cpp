@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "context_snapshot.h"
 #include "context/call_state.h"
 #include "context/context.h"
+#include "context_snapshot.h"
 #include "format/band_block.h"
 #include "platform/heap.h"
 #include "test_support.h"
