@@ -35,10 +35,9 @@
 #include <utility>
 #include <vector>
 
-#include "format/ink_selection.h"
 #include "format/row_encoder.h"
 #include "inkband.h"
-#include "lines/eight_plane_split.h"
+#include "inkband_page.h"
 #include "test_pages.h"
 #include "tiff_packbits.h"
 
@@ -86,44 +85,20 @@ struct PageSource {
   int64_t rasterBytes = 0;          // plane bytes submitted per page
 };
 
-// Highest level a plane's content uses: what the plane can print. Three-level
-// planes print 0 .. 2; an eight-plane input prints up to the largest value
-// that one of its split rows accepts.
-int MaxLevel(const InkSetJob &job, int plane, int bits) {
-  if (PlaneTernaryPack({.qualityCode = job.quality,
-                        .mediaCode = job.media,
-                        .singlePlaneRequest = job.singlePlane,
-                        .kPlaneRequest = 0,
-                        .levelMode = 0},
-                       static_cast<int16_t>(plane)) != 0) {
-    return 2;
-  }
-  if (job.inkSet == kInkSetEightPlane) {
-    int accepted = 0;
-    for (const SplitRow &row : kSplitTable) {
-      if (row.inputPlane == plane && row.maxValue > accepted) accepted = row.maxValue;
-    }
-    return accepted;
-  }
-  return (1 << bits) - 1;
-}
-
 const PageSource &PageFor(PageKind kind, const InkSetJob &job) {
   static std::map<std::pair<PageKind, int>, std::unique_ptr<PageSource>> pages;
   std::unique_ptr<PageSource> &page = pages[{kind, job.inkSet}];
   if (!page) {
     page = std::make_unique<PageSource>();
     page->params = MakeParams(job);
-    const int inputs = kInkSetLayouts[job.inkSet].inputPlanes;
-    for (int p = 0; p < inputs; ++p) {
-      const int bits = PlaneDepth({.qualityCode = job.quality,
-                                   .mediaCode = job.media,
-                                   .singlePlaneRequest = job.singlePlane,
-                                   .kPlaneRequest = 0,
-                                   .levelMode = 0},
-                                  static_cast<int16_t>(p));
+    // Each plane's content uses every value the plane prints: three-level
+    // planes 0 .. 2, eight-plane inputs up to the largest value a split map
+    // of theirs accepts.
+    const InkbandPageFormat format = inkband_select_format(&page->params);
+    for (int p = 0; p < format.inputPlanes; ++p) {
+      const int bits = format.input[p].bits;
       page->planes.push_back(
-          {bits, BytesPerLine(bits), MakePlaneLines(kind, bits, MaxLevel(job, p, bits), p, kSliceLines)});
+          {bits, BytesPerLine(bits), MakePlaneLines(kind, bits, format.input[p].maxValue, p, kSliceLines)});
       page->rasterBytes += static_cast<int64_t>(BytesPerLine(bits)) * kSliceLines;
     }
   }
@@ -305,17 +280,10 @@ void RegisterAll() {
 // The jobs must give the ink sets they are named after.
 bool InkSetsAsNamed() {
   for (const InkSetJob &job : kInkSetJobs) {
-    if (SelectInkSet({.qualityCode = job.quality,
-                      .mediaCode = job.media,
-                      .singlePlaneRequest = job.singlePlane,
-                      .kPlaneRequest = 0,
-                      .levelMode = 0}) != job.inkSet) {
-      std::fprintf(stderr, "parameters for ink set %d select ink set %d\n", job.inkSet,
-                   SelectInkSet({.qualityCode = job.quality,
-                                 .mediaCode = job.media,
-                                 .singlePlaneRequest = job.singlePlane,
-                                 .kPlaneRequest = 0,
-                                 .levelMode = 0}));
+    const PrintParams params = MakeParams(job);
+    const int16_t selected = inkband_select_format(&params).inkSet;
+    if (selected != job.inkSet) {
+      std::fprintf(stderr, "parameters for ink set %d select ink set %d\n", job.inkSet, selected);
       return false;
     }
   }

@@ -34,12 +34,11 @@
 
 #include "context/context.h"
 #include "decoder/stream_decoder.h"
-#include "format/ink_selection.h"
 #include "format/row_encoder.h"
 #include "fuzz_input.h"
 #include "inkband.h"
-#include "lines/eight_plane_split.h"
-#include "lines/standard_planes.h"
+#include "inkband_page.h"
+#include "plane_reference.h"
 #include "platform/heap.h"
 
 namespace {
@@ -68,27 +67,11 @@ enum State : int16_t {
   kAltDone = 19,
 };
 
-// Plane letters of the plane list that names every plane, by ink set.
-const char *PlaneLetters(int16_t inkSet) {
-  switch (inkSet) {
-    case 1: return "K";
-    case 2: return "CMY";
-    case 3: return "CMYK";
-    case 4: return "CMYk";
-    case 5: return "CMYKk";
-    case 6: return "CMYcmk";
-    case 7: return "CMYk\xC3\xCD\xD9\xEB";
-    default: return "";
-  }
-}
-
-int InputPlanes(int16_t inkSet) {
-  return inkSet == 7 ? 4 : static_cast<int>(std::strlen(PlaneLetters(inkSet)));
-}
-
 struct PageModel {
   int16_t inkSet = 0;
-  int planeCount = 0;  // output planes
+  InkbandPageFormat format{};  // what the library says the page looks like
+  std::string letters;         // of the output planes, plane 0 first
+  int planeCount = 0;          // output planes
   int inputPlaneCount = 0;
   int16_t shift[kMaxPlanes] = {};  // per input plane: 3, 2, 1 for 1, 2, 4 bits
   bool ternary[kMaxPlanes] = {};
@@ -183,35 +166,15 @@ void TrimZeros(Bytes *row) {
 // The row a standard plane decodes to, from a copy of the caller's bytes.
 Bytes StandardRow(const RasterPlane &plane, const Bytes &bytes, int16_t shift, bool ternary) {
   if (RangeIsEmpty(plane)) return {};
-  const int lo = plane.first >> shift;
-  const int hi = (plane.width - plane.trailing - 1) >> shift;
-  Bytes row(bytes.begin(), bytes.begin() + hi + 1);
-  std::fill(row.begin(), row.begin() + lo, 0);
-  if (ternary) {
-    // Five 2-bit pixels a byte, from pixel 0, the last group padded with
-    // empty pixels.
-    const int pixels = 4 * (hi + 1);
-    Bytes packed;
-    for (int group = 0; group < pixels; group += 5) {
-      int index = 0;
-      for (int p = group; p < group + 5; ++p) {
-        const int level = p < pixels ? (row[p / 4] >> (6 - 2 * (p % 4))) & 3 : 0;
-        index = index << 2 | level;
-      }
-      packed.push_back(inkband::kTernaryTable[index]);
-    }
-    row = std::move(packed);
-  }
-  TrimZeros(&row);
-  return row;
+  return inkband::reference::PreparedRow(bytes, plane.first, plane.width - plane.trailing, shift, ternary);
 }
 
-int PixelOf(const Bytes &bytes, int p) { return (bytes[p / 2] >> (p % 2 == 0 ? 4 : 0)) & 0x0F; }
+int PixelOf(const Bytes &bytes, int p) { return inkband::reference::PixelOf(bytes.data(), 4, p); }
 
 // The rows of output planes `input` and `input` + 4 of an eight-plane page,
 // from a copy of the caller's bytes of 4-bit input plane `input`.
-void EightPlaneRows(const RasterPlane &plane, const Bytes &bytes, int16_t pageWidth, int input,
-                    std::vector<Bytes> *rows) {
+void EightPlaneRows(const InkbandPageFormat &format, const RasterPlane &plane, const Bytes &bytes,
+                    int16_t pageWidth, int input, std::vector<Bytes> *rows) {
   const int end = std::min(plane.width - plane.trailing, static_cast<int>(pageWidth));
   if (RangeIsEmpty(plane) || plane.first >= end) return;
   const int n = ((end - 1) >> 1) + 1;
@@ -233,13 +196,13 @@ void EightPlaneRows(const RasterPlane &plane, const Bytes &bytes, int16_t pageWi
   std::fill(masked.begin(), masked.begin() + (plane.first >> 1), 0);
 
   for (int j : {input, input + 4}) {
-    const inkband::SplitRow &split = inkband::kSplitTable[j];
-    const int bits = 8 >> split.outShift;
-    const int perByte = 1 << split.outShift;
+    const InkbandSplitMap &split = format.split[j];
+    const int bits = split.outputBits;
+    const int perByte = 8 / bits;
     Bytes out(static_cast<size_t>((end + perByte - 1) / perByte), 0);
     for (int p = 0; p < 2 * n; ++p) {
       const int value = PixelOf(masked, p);
-      const int level = value <= split.maxValue ? split.map[value] : 0;
+      const int level = value <= split.maxValue ? split.levels[value] : 0;
       FUZZ_CHECK(static_cast<size_t>(p / perByte) < out.size() || level == 0, "pixel %d past %zu bytes", p,
                  out.size());
       if (level != 0) out[p / perByte] |= static_cast<uint8_t>(level << (8 - bits * (p % perByte + 1)));
@@ -515,7 +478,7 @@ struct Fuzzer {
   }
 
   int InputOf(const PageModel &page, int output) const {
-    return page.inkSet == 7 ? inkband::kSplitTable[output].inputPlane : output;
+    return page.inkSet == INKBAND_INK_SET_EIGHT_PLANE ? page.format.split[output].inputPlane : output;
   }
 
   // A line that the page must refuse whatever its bytes.
@@ -526,7 +489,7 @@ struct Fuzzer {
       const RasterPlane &plane = line.planes[i];
       if (plane.data == nullptr) continue;
       if (plane.width < 0 || plane.first < 0 || plane.trailing < 0) return true;
-      if (page.inkSet == 7 && plane.width > slot.lineWidth) return true;
+      if (page.inkSet == INKBAND_INK_SET_EIGHT_PLANE && plane.width > slot.lineWidth) return true;
     }
     return false;
   }
@@ -554,8 +517,8 @@ struct Fuzzer {
     }
     page.band = band;
     for (int i = 0; i < page.inputPlaneCount; ++i) {
-      if (page.inkSet == 7) {
-        EightPlaneRows(fields.planes[i], line.copies[i], slot.lineWidth, i, &rows);
+      if (page.inkSet == INKBAND_INK_SET_EIGHT_PLANE) {
+        EightPlaneRows(page.format, fields.planes[i], line.copies[i], slot.lineWidth, i, &rows);
       } else {
         rows[i] = StandardRow(fields.planes[i], line.copies[i], page.shift[i], page.ternary[i]);
       }
@@ -576,7 +539,7 @@ struct Fuzzer {
                page.linesPerBand);
     FUZZ_CHECK(decoded.formFeed == page.formFeed, "form feed %d, expected %d", decoded.formFeed,
                page.formFeed);
-    const std::string letters = PlaneLetters(page.inkSet);
+    const std::string &letters = page.letters;
     for (const auto &plane : decoded.planes) {
       FUZZ_CHECK(letters.find(static_cast<char>(plane.letter)) != std::string::npos,
                  "plane 0x%02X on a page of ink set %d", plane.letter, page.inkSet);
@@ -687,11 +650,7 @@ struct Fuzzer {
     } else if (slot.table != kNormal || slot.state != kOpened) {
       expected = OUTPUT_NOT_ALLOWED;
     } else if (size != static_cast<int16_t>(sizeof(PrintParams)) || params.lineWidth < 0 ||
-               inkband::SelectInkSet({.qualityCode = params.qualityCode,
-                                      .mediaCode = params.mediaCode,
-                                      .singlePlaneRequest = params.singlePlaneRequest,
-                                      .kPlaneRequest = params.kPlaneRequest,
-                                      .levelMode = params.levelMode}) == 0) {
+               inkband_select_format(&params).inkSet == INKBAND_INK_SET_NONE) {
       expected = OUTPUT_BAD_ARGUMENT;
     }
     OutputContext *nullVariable = nullptr;
@@ -738,31 +697,26 @@ struct Fuzzer {
     slot.state = kPage;
     PageModel &page = slot.page;
     page = PageModel{};
-    page.inkSet = inkband::SelectInkSet({.qualityCode = slot.quality,
-                                         .mediaCode = slot.media,
-                                         .singlePlaneRequest = params.singlePlaneRequest,
-                                         .kPlaneRequest = params.kPlaneRequest,
-                                         .levelMode = params.levelMode});
-    page.inputPlaneCount = InputPlanes(page.inkSet);
-    page.planeCount = static_cast<int>(std::strlen(PlaneLetters(page.inkSet)));
+    // The job's quality and media with the page's requests.
+    PrintParams selecting = params;
+    selecting.qualityCode = slot.quality;
+    selecting.mediaCode = slot.media;
+    page.format = inkband_select_format(&selecting);
+    page.inkSet = page.format.inkSet;
+    page.inputPlaneCount = page.format.inputPlanes;
+    page.planeCount = page.format.outputPlanes;
+    for (int j = 0; j < page.planeCount; ++j) page.letters += static_cast<char>(page.format.output[j].letter);
     for (int i = 0; i < page.inputPlaneCount; ++i) {
-      const int16_t depth = inkband::PlaneDepth({.qualityCode = slot.quality,
-                                                 .mediaCode = slot.media,
-                                                 .singlePlaneRequest = params.singlePlaneRequest,
-                                                 .kPlaneRequest = params.kPlaneRequest,
-                                                 .levelMode = params.levelMode},
-                                                static_cast<int16_t>(i));
+      const int depth = page.format.input[i].bits;
       FUZZ_CHECK(depth == 1 || depth == 2 || depth == 4, "plane %d of ink set %d has depth %d", i,
                  page.inkSet, depth);
-      page.shift[i] = depth == 1 ? 3 : depth == 2 ? 2 : 1;
-      page.ternary[i] = inkband::PlaneTernaryPack({.qualityCode = slot.quality,
-                                                   .mediaCode = slot.media,
-                                                   .singlePlaneRequest = params.singlePlaneRequest,
-                                                   .kPlaneRequest = params.kPlaneRequest,
-                                                   .levelMode = params.levelMode},
-                                                  static_cast<int16_t>(i)) != 0;
+      page.shift[i] = static_cast<int16_t>(depth == 1 ? 3 : depth == 2 ? 2 : 1);
+      page.ternary[i] = page.format.input[i].threeLevel != 0;
     }
     page.linesPerBand = LinesPerBand(params);
+    FUZZ_CHECK(page.inkSet == INKBAND_INK_SET_NONE || page.format.linesPerBand == page.linesPerBand,
+               "the page format gives %d lines a band, expected %d", page.format.linesPerBand,
+               page.linesPerBand);
     page.formFeed = params.altMode == 1;
     FUZZ_CHECK(slot.handle->planeCount == page.planeCount && slot.handle->linesPerBand == page.linesPerBand,
                "the page set up %d planes of %d lines a band, expected %d of %d", slot.handle->planeCount,

@@ -28,6 +28,7 @@
 #include "format/command_layouts.h"
 #include "format/row_encoder.h"
 #include "fuzz_input.h"
+#include "row_code_reference.h"
 
 namespace {
 
@@ -37,76 +38,17 @@ constexpr size_t kNoEnd = SIZE_MAX;
 
 // Unpacks groups from `code` until the terminator in header position (when
 // `terminated`) or the end of `code`. Returns the bytes of `code` consumed,
-// kNoEnd for a malformed code.
+// kNoEnd for a malformed code. A run is cut into repeat groups only at 128
+// copies.
 size_t Unpack(std::span<const uint8_t> code, bool terminated, std::vector<uint8_t> *out) {
-  size_t at = 0;
-  int lastRepeatCopies = 0;  // copies of the group just before, 0 when it was literal
-  uint8_t lastRepeatValue = 0;
-  while (at < code.size()) {
-    const uint8_t header = code[at];
-    if (header == inkband::kRowTerminator) {
-      return terminated ? at + 1 : kNoEnd;
-    }
-    if (header < 0x80) {
-      const size_t count = size_t{header} + 1;
-      if (at + 1 + count > code.size()) return kNoEnd;
-      out->insert(out->end(), code.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                  code.begin() + static_cast<std::ptrdiff_t>(at + 1 + count));
-      at += 1 + count;
-      lastRepeatCopies = 0;
-    } else {
-      if (at + 1 >= code.size()) return kNoEnd;
-      const int copies = 257 - header;
-      const uint8_t value = code[at + 1];
-      // A run is cut into repeat groups only at 128 copies.
-      FUZZ_CHECK(lastRepeatCopies == 0 || lastRepeatValue != value || lastRepeatCopies == 128,
-                 "a repeat group of %d copies of 0x%02X after one of %d", copies, value, lastRepeatCopies);
-      out->insert(out->end(), static_cast<size_t>(copies), value);
-      at += 2;
-      lastRepeatCopies = copies;
-      lastRepeatValue = value;
-    }
-  }
-  return terminated ? kNoEnd : at;
+  const inkband::reference::DecodedGroups decoded = inkband::reference::DecodeGroups(code);
+  FUZZ_CHECK(!decoded.splitRun, "a run cut into repeat groups short of 128 copies");
+  if (decoded.truncated || decoded.terminated != terminated) return kNoEnd;
+  out->insert(out->end(), decoded.bytes.begin(), decoded.bytes.end());
+  return decoded.used;
 }
 
-// The groups of PackBytes by the plain rules, one run at a time.
-std::vector<uint8_t> PackByRuns(std::span<const uint8_t> source) {
-  std::vector<uint8_t> out;
-  size_t open = SIZE_MAX;  // index of the open literal group's header
-  size_t at = 0;
-  while (at < source.size()) {
-    const uint8_t value = source[at];
-    size_t run = 1;
-    while (at + run < source.size() && source[at + run] == value) ++run;
-    at += run;
-    if (open != SIZE_MAX && run <= 2) {
-      if (run == 1) {
-        out.push_back(value);
-        if (++out[open] == 0x7F) open = SIZE_MAX;
-        continue;
-      }
-      if (out[open] <= 0x7C) {
-        out[open] = static_cast<uint8_t>(out[open] + 2);
-      } else {
-        open = out.size();
-        out.push_back(0x01);
-      }
-      out.push_back(value);
-      out.push_back(value);
-      continue;
-    }
-    open = SIZE_MAX;
-    for (; run > 128; run -= 128) {
-      out.push_back(0x81);
-      out.push_back(value);
-    }
-    if (run == 1) open = out.size();
-    out.push_back(static_cast<uint8_t>(1 - run));
-    out.push_back(value);
-  }
-  return out;
-}
+using inkband::reference::PackByRuns;
 
 void CheckPackBytes(std::span<const uint8_t> source) {
   const auto count = static_cast<uint16_t>(source.size());

@@ -6,55 +6,30 @@
 // failure status and change nothing the caller can see, the driver retries
 // that call, and the final stream must equal the one of the run without
 // failures, piece by piece. No block may be live after OutputClose.
+#include "allocation_sweep.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
 #include "test_support.h"
 
 namespace inkband {
 namespace {
 
-using test::CopyPieces;
 using test::MakeParams;
 using test::Params;
 using test::Piece;
 
-// One public call of a job, made again after a failure.
-struct Call {
-  std::string name;
-  std::function<int16_t()> run;
-
-  int16_t Success() const { return name == "OutputOpen" ? int16_t{OUTPUT_OPENED} : int16_t{OUTPUT_OK}; }
-  int16_t Failure() const {
-    return name == "OutputOpen" ? int16_t{OUTPUT_OPEN_FAILED} : int16_t{OUTPUT_NO_MEMORY};
-  }
-};
-
-// A driver that makes the calls one at a time and keeps every piece that the
-// successful output calls hand back.
-struct Session {
-  OutputContext *handle = nullptr;
-  OutputList *list = nullptr;
-  std::vector<Piece> pieces;
-
-  Session() = default;
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  ~Session() { OutputClose(&handle); }
-
-  int16_t Keep(int16_t status) {
-    if (status == OUTPUT_OK) {
-      for (Piece &piece : CopyPieces(list)) pieces.push_back(std::move(piece));
-    }
-    return status;
-  }
-};
+using test::Driver;
+using test::JobCall;
+using test::JobRun;
 
 // Plane bytes of a line: a pattern that differs from line to line and plane
 // to plane, with runs and single bytes, or nothing when `inked` is false.
@@ -79,7 +54,7 @@ struct PageSpec {
 
 // The calls of one page: set-up, its lines, a state step between some of
 // them, and the page end.
-void AddPage(Session *s, const PageSpec &page, std::vector<Call> *calls) {
+void AddPage(Driver *s, const PageSpec &page, std::vector<JobCall> *calls) {
   calls->push_back({"OutputInitPart", [s, page] {
                       PrintParams params = MakeParams(page.params);
                       return OutputInitPart(&s->handle, &params);
@@ -108,16 +83,16 @@ void AddPage(Session *s, const PageSpec &page, std::vector<Call> *calls) {
                           line.planes[p].data = planes.back().data();
                           line.planes[p].width = page.params.lineWidth;
                         }
-                        return s->Keep(OutputProduceTwo(&s->handle, &line, &s->list));
+                        return s->Produce(&line);
                       }});
     calls->push_back({"OutputComplete", [s] { return OutputComplete(&s->handle); }});
   }
-  calls->push_back({"OutputFlush", [s] { return s->Keep(OutputFlush(&s->handle, &s->list)); }});
+  calls->push_back({"OutputFlush", [s] { return s->EndPage(); }});
   calls->push_back({"OutputComplete", [s] { return OutputComplete(&s->handle); }});
 }
 
-void AddJob(Session *s, const Params &job, const std::vector<PageSpec> &pages, std::vector<Call> *calls) {
-  calls->push_back({"OutputOpen", [s] { return OutputOpen(&s->handle); }});
+void AddJob(Driver *s, const Params &job, const std::vector<PageSpec> &pages, std::vector<JobCall> *calls) {
+  calls->push_back({"OutputOpen", [s] { return s->OpenContext(); }, true});
   calls->push_back({"OutputInitTwo", [s, job] {
                       PrintParams params = MakeParams(job);
                       return OutputInitTwo(&s->handle, &params, static_cast<int16_t>(sizeof params));
@@ -131,8 +106,8 @@ void AddJob(Session *s, const Params &job, const std::vector<PageSpec> &pages, s
 
 // The set of jobs, in the order they run. Ink sets by page: 5, 4, 1; 3 (4,
 // 4, 2, 1 bits), 3 (three-level); 7, 7; 1, 0, 1; and the alternate order.
-std::vector<Call> Jobs(Session sessions[5]) {
-  std::vector<Call> calls;
+std::vector<JobCall> Jobs(Driver sessions[5]) {
+  std::vector<JobCall> calls;
   const std::vector<int> lines = {0, 1, 5, 9, 30, 31, 70, 71, 72, 200};
   const std::vector<int> produceAt = {5, 31, 200};
 
@@ -171,9 +146,9 @@ std::vector<Call> Jobs(Session sessions[5]) {
 
   // The alternate order: a page set-up that allocates nothing, then the page
   // end's set-up pair and form feed.
-  Session *alt = &sessions[4];
+  Driver *alt = &sessions[4];
   Params alternate = {.quality = 10, .media = 0, .altMode = 1};
-  calls.push_back({"OutputOpen", [alt] { return OutputOpen(&alt->handle); }});
+  calls.push_back({"OutputOpen", [alt] { return alt->OpenContext(); }, true});
   calls.push_back({"OutputInitTwo", [alt, alternate] {
                      PrintParams params = MakeParams(alternate);
                      return OutputInitTwo(&alt->handle, &params, static_cast<int16_t>(sizeof params));
@@ -182,7 +157,7 @@ std::vector<Call> Jobs(Session sessions[5]) {
                      PrintParams params = MakeParams(alternate);
                      return OutputInitPart(&alt->handle, &params);
                    }});
-  calls.push_back({"OutputFlush", [alt] { return alt->Keep(OutputFlush(&alt->handle, &alt->list)); }});
+  calls.push_back({"OutputFlush", [alt] { return alt->EndPage(); }});
   calls.push_back({"OutputComplete", [alt] { return OutputComplete(&alt->handle); }});
   calls.push_back({"OutputClose", [alt] {
                      OutputClose(&alt->handle);
@@ -191,62 +166,24 @@ std::vector<Call> Jobs(Session sessions[5]) {
   return calls;
 }
 
-std::vector<Piece> AllPieces(Session sessions[5]) {
-  std::vector<Piece> all;
-  for (int i = 0; i < 5; ++i) all.insert(all.end(), sessions[i].pieces.begin(), sessions[i].pieces.end());
-  return all;
-}
-
-// Index of the first piece where two streams differ, for the failure report.
-size_t FirstDifference(const std::vector<Piece> &a, const std::vector<Piece> &b) {
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  return i;
+JobRun StartJobs() {
+  auto sessions = std::make_shared<std::array<Driver, 5>>();
+  JobRun run;
+  run.calls = Jobs(sessions->data());
+  run.pieces = [sessions] {
+    std::vector<Piece> all;
+    for (const Driver &driver : *sessions) {
+      for (const Piece &piece : driver.Pieces()) all.push_back(piece);
+    }
+    return all;
+  };
+  return run;
 }
 
 TEST(AllocationSweepTest, EveryAllocationFailingInTurnGivesTheSameStream) {
-  ASSERT_EQ(LiveBlocks(), 0);
-  std::vector<Piece> expected;
-  int64_t allocations = 0;
-  {
-    Session sessions[5];
-    const int64_t before = AllocationCount();
-    for (const Call &call : Jobs(sessions)) ASSERT_EQ(call.run(), call.Success()) << call.name;
-    allocations = AllocationCount() - before;
-    expected = AllPieces(sessions);
-  }
-  ASSERT_EQ(LiveBlocks(), 0);
-  ASSERT_GT(allocations, 0);
+  const int64_t allocations = test::SweepAllocations(StartJobs);
   RecordProperty("allocations", std::to_string(allocations));
-  std::printf("allocation sweep: %lld allocations, %zu pieces\n", static_cast<long long>(allocations),
-              expected.size());
-
-  for (int64_t n = 1; n <= allocations; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-    Session sessions[5];
-    int failures = 0;
-    FailAllocationAfter(n);
-    const int64_t failAt = AllocationCount() + n;
-    for (const Call &call : Jobs(sessions)) {
-      const int64_t live = LiveBlocks();
-      const int64_t before = AllocationCount();
-      int16_t status = call.run();
-      const bool failedHere = before < failAt && AllocationCount() >= failAt;
-      if (failedHere) {
-        ++failures;
-        ASSERT_EQ(status, call.Failure()) << call.name;
-        EXPECT_EQ(LiveBlocks(), live) << call.name << " kept blocks after failing";
-        status = call.run();  // the countdown is spent: the retry succeeds
-      }
-      ASSERT_EQ(status, call.Success()) << call.name;
-    }
-    FailAllocationAfter(0);
-    EXPECT_EQ(failures, 1);
-    const std::vector<Piece> got = AllPieces(sessions);
-    ASSERT_TRUE(got == expected) << "first difference at piece " << FirstDifference(got, expected) << " of "
-                                 << expected.size();
-    EXPECT_EQ(LiveBlocks(), 0);
-  }
+  std::printf("allocation sweep: %lld allocations\n", static_cast<long long>(allocations));
 }
 
 }  // namespace

@@ -34,10 +34,7 @@ TEST(CommandLayouts, SetUpPairCarriesBandHeight) {
 TEST(CommandLayouts, BandHeaderAndSkipPrefix) {
   // The header as first written is the empty band data block.
   EXPECT_TRUE(Bytes(kBandHeader.begin(), kBandHeader.end()) == Bytes({0x1B, 0x28, 0x46, 0x00, 0x00}));
-  EXPECT_EQ(kBandHeader.size(), static_cast<size_t>(kBandHeaderSize));
-  EXPECT_EQ(kBandLengthOffset, 3);
   EXPECT_TRUE(Bytes(kSkipPrefix.begin(), kSkipPrefix.end()) == Bytes({0x1B, 0x28, 0x65, 0x02, 0x00}));
-  EXPECT_EQ(kSkipCommandSize, static_cast<int>(kSkipPrefix.size()) + 2);
 }
 
 TEST(CommandLayouts, EveryPlaneList) {
@@ -66,16 +63,6 @@ TEST(CommandLayouts, EveryPlaneList) {
   // The K-only variants do not depend on the ink set.
   for (int16_t inkSet : {1, 3, 5}) EXPECT_EQ(&PlaneListFor(kPlaneSetK, inkSet), &kPlaneListK);
   for (int16_t inkSet : {4, 5, 6, 7}) EXPECT_EQ(&PlaneListFor(kPlaneSetLightK, inkSet), &kPlaneListLightK);
-  // Ink sets without planes other than K have no full-set variant.
-  EXPECT_EQ(kPlaneListAll[0].size, 0);
-  EXPECT_EQ(kPlaneListAll[1].size, 0);
-}
-
-// Every command fits a command chunk, and the set-up pair, as one piece, too.
-TEST(CommandLayouts, CommandsFitACommandChunk) {
-  EXPECT_LE(kLargestCommand, kCommandChunkSize);
-  EXPECT_LE(kSetUpPairSize, kCommandChunkSize);
-  EXPECT_EQ(kSetUpPairSize, static_cast<int>(kSetUpPair.size()));
 }
 
 }  // namespace

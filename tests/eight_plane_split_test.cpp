@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "setup/page_setup.h"
+
 namespace inkband {
 namespace {
 
@@ -49,8 +51,8 @@ TEST(SplitTableTest, RowsAsDocumented) {
 }
 
 // A page of the eight-plane set: four 4-bit input planes, eight output planes
-// with line buffers of the page set-up's size, ceil(lineWidth * bits / 8) + 1
-// bytes, filled with 0xEE so that untouched bytes show.
+// with line buffers of the page set-up's size (LineBufferSize), filled with
+// 0xEE so that untouched bytes show.
 struct SplitPage {
   std::unique_ptr<OutputContext> context = std::make_unique<OutputContext>();
   std::vector<uint8_t> buffers[8];
@@ -63,10 +65,9 @@ struct SplitPage {
     context->linesPerBand = linesPerBand;
     for (int i = 0; i < 4; ++i) context->planes[i].shift = 1;
     for (int j = 0; j < 8; ++j) {
-      const int bits = 8 >> kOutShifts[j];
       context->planes[j].outShift = kOutShifts[j];
       context->planes[j].newLine = kInitialLine;
-      buffers[j].assign((lineWidth * bits + 7) / 8 + 1, 0xEE);
+      buffers[j].assign(static_cast<size_t>(LineBufferSize(lineWidth, kOutShifts[j])), 0xEE);
       context->lineBuffer[j] = buffers[j].data();
       context->extent[j].data = buffers[j].data();  // as line submission does
     }

@@ -9,15 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "plane_reference.h"
+
 namespace inkband {
 namespace {
 
-// Value of pixel p of a line with `bits` bits per pixel, first pixel in the
-// high bits: the layout written out without mask tables.
+// Value of pixel p of a line with `bits` bits per pixel.
 int Pixel(const std::vector<uint8_t> &line, int bits, int p) {
-  const int perByte = 8 / bits;
-  const int shift = 8 - bits * (p % perByte + 1);
-  return (line[p / perByte] >> shift) & ((1 << bits) - 1);
+  return reference::PixelOf(line.data(), bits, p);
 }
 
 struct PixelCase {

@@ -16,7 +16,9 @@
 #include "lines/eight_plane_split.h"
 #include "lines/extent_scan.h"
 #include "lines/standard_planes.h"
+#include "plane_reference.h"
 #include "platform/byte_words.h"
+#include "row_code_reference.h"
 
 namespace inkband {
 namespace {
@@ -66,52 +68,7 @@ int RandomSize(Random &random, int most) {
 
 // --- The straightforward forms ---------------------------------------------------
 
-// The row encoder one maximal run at a time: singles join the open literal
-// group until it holds 128 bytes; pairs join it while its header is at most
-// 0x7C, else open a group of two; longer runs close it and become repeat
-// groups of at most 128, a lone remainder opening a literal group.
-size_t PackByRuns(uint8_t *destination, const uint8_t *source, size_t count) {
-  uint8_t *out = destination;
-  uint8_t *open = nullptr;
-  size_t at = 0;
-  while (at < count) {
-    const uint8_t value = source[at];
-    size_t run = 1;
-    while (at + run < count && source[at + run] == value) ++run;
-    at += run;
-    if (open != nullptr && run == 1) {
-      ++*open;
-      *out++ = value;
-      if (*open == 0x7F) open = nullptr;
-      continue;
-    }
-    if (open != nullptr && run == 2) {
-      if (*open <= 0x7C) {
-        *open = static_cast<uint8_t>(*open + 2);
-      } else {
-        open = out;
-        *out++ = 0x01;
-      }
-      *out++ = value;
-      *out++ = value;
-      continue;
-    }
-    open = nullptr;
-    for (; run > 128; run -= 128) {
-      *out++ = 0x81;
-      *out++ = value;
-    }
-    if (run == 1) open = out;
-    *out++ = static_cast<uint8_t>(1 - run);
-    *out++ = value;
-  }
-  return static_cast<size_t>(out - destination);
-}
-
-int PixelOf(const uint8_t *line, int bits, int p) {
-  const int perByte = 8 / bits;
-  return (line[p / perByte] >> (8 - bits * (p % perByte + 1))) & ((1 << bits) - 1);
-}
+using reference::PixelOf;
 
 // Inked pixel range of first .. first + count - 1, pixel by pixel: {first,
 // count}, or count 0 with first unchanged.
@@ -246,8 +203,7 @@ TEST(FastPathTest, PackBytesMatchesRunByRunForm) {
   for (int round = 0; round < 3000; ++round) {
     const Bytes line = RunLine(random, RandomSize(random, round % 10 == 0 ? 20000 : 2600));
     const auto count = static_cast<uint16_t>(line.size());
-    Bytes expected(static_cast<size_t>(PackBytesBound(count)) + 1);
-    expected.resize(PackByRuns(expected.data(), line.data(), line.size()));
+    const Bytes expected = reference::PackByRuns(line);
 
     const auto input = std::make_unique<uint8_t[]>(line.size() + 1);  // the input alone, for reads past it
     std::copy(line.begin(), line.end(), input.get());
@@ -278,8 +234,7 @@ TEST(FastPathTest, PackBytesGroupEdges) {
           if (pattern & (1 << bit)) line.push_back(value);  // a pair, else a single
         }
         line.insert(line.end(), pattern % 3, 0x99);
-        Bytes expected(static_cast<size_t>(PackBytesBound(static_cast<int32_t>(line.size()))));
-        expected.resize(PackByRuns(expected.data(), line.data(), line.size()));
+        const Bytes expected = reference::PackByRuns(line);
         Bytes actual(static_cast<size_t>(PackBytesBound(static_cast<int32_t>(line.size()))));
         actual.resize(PackBytes(actual.data(), line.data(), static_cast<uint16_t>(line.size())));
         ASSERT_EQ(actual, expected) << "lead " << lead << " before " << before << " pattern " << pattern;
@@ -299,8 +254,7 @@ TEST(FastPathTest, PackBytesAcrossMaskWindows) {
         const int runStart = std::max(0, edge + offset - runLength);
         for (int i = runStart; i < edge + offset && i < static_cast<int>(line.size()); ++i) line[i] = 0x5A;
         if (edge + offset < static_cast<int>(line.size())) line[edge + offset] = 0xA5;  // the run ends here
-        Bytes expected(static_cast<size_t>(PackBytesBound(static_cast<int32_t>(line.size()))));
-        expected.resize(PackByRuns(expected.data(), line.data(), line.size()));
+        const Bytes expected = reference::PackByRuns(line);
         Bytes actual(static_cast<size_t>(PackBytesBound(static_cast<int32_t>(line.size()))));
         actual.resize(PackBytes(actual.data(), line.data(), static_cast<uint16_t>(line.size())));
         ASSERT_EQ(actual, expected) << "edge " << edge << " offset " << offset << " run " << runLength;

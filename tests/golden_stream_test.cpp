@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 
-#include "format/ink_selection.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -58,12 +57,8 @@ std::string RunPage(const Params &params) {
   std::ostringstream text;
   EXPECT_EQ(job.Open(params), 0);
   EXPECT_EQ(job.Page(params), 0);
-  int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
-                                 .mediaCode = params.media,
-                                 .singlePlaneRequest = params.singlePlane,
-                                 .kPlaneRequest = params.kPlane,
-                                 .levelMode = params.levelMode});
-  int inputs = kInkSetLayouts[inkSet].inputPlanes;
+  const InkbandPageFormat format = test::FormatOf(params);
+  const int inputs = format.inputPlanes;
   std::mt19937 random(1234);
   auto entries = [&](const char *call) {
     text << "# " << call << "\n";
@@ -73,13 +68,7 @@ std::string RunPage(const Params &params) {
     Line line(number);
     for (int p = 0; p < inputs; ++p) {
       if (planes == -1 || planes == p || (planes == -2 && p == inputs - 1)) {
-        int bits = PlaneDepth({.qualityCode = params.quality,
-                               .mediaCode = params.media,
-                               .singlePlaneRequest = params.singlePlane,
-                               .kPlaneRequest = params.kPlane,
-                               .levelMode = params.levelMode},
-                              static_cast<int16_t>(p));
-        line.Set(p, RunLine(random, params.lineWidth, bits), params.lineWidth);
+        line.Set(p, RunLine(random, params.lineWidth, format.input[p].bits), params.lineWidth);
       }
     }
     EXPECT_EQ(job.Line(line.get()), 0);

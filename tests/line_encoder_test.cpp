@@ -10,11 +10,14 @@
 
 #include "format/command_layouts.h"
 #include "format/row_encoder.h"
+#include "row_code_reference.h"
 
 namespace inkband {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using reference::FromRuns;
+using reference::WorstCase;
 
 // --- Building inputs -------------------------------------------------------
 
@@ -46,124 +49,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// Bytes whose maximal runs have the given lengths; neighbouring runs take
-// different values from 1 .. 3, so no byte is zero.
-Bytes FromRuns(const std::vector<int> &runs) {
-  Bytes out;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    out.insert(out.end(), static_cast<size_t>(runs[i]), static_cast<uint8_t>(1 + i % 3));
-  }
-  return out;
-}
-
-// An input of n bytes whose packed form is as long as it can be: literal
-// groups of 126 bytes, each after the first opened by a pair that no longer
-// fits the group before it (for n = 126k + 1 the first group holds 127).
-Bytes WorstCase(int n) {
-  std::vector<int> runs;
-  const int groups = n / 126;
-  const int rest = n % 126;
-  if (groups == 0 || rest == 1) {
-    runs.assign(static_cast<size_t>(groups == 0 ? rest : 127), 1);
-  } else {
-    runs.assign(126, 1);
-  }
-  for (int g = 1; g < groups; ++g) {
-    runs.push_back(2);
-    runs.insert(runs.end(), 124, 1);
-  }
-  if (groups > 0 && rest >= 2) {
-    runs.push_back(2);
-    runs.insert(runs.end(), static_cast<size_t>(rest - 2), 1);
-  }
-  return FromRuns(runs);
-}
-
-// --- Reading the code back ---------------------------------------------------
-
-struct Decoded {
-  Bytes bytes;
-  size_t used = 0;          // bytes read, terminator included
-  bool terminated = false;  // stopped at 0x80 in header position
-  bool truncated = false;   // a group ran past the end
-};
-
-// Reads groups from `size` bytes until a terminator in header position or the
-// end of the bytes.
-Decoded DecodeGroups(const uint8_t *code, size_t size) {
-  Decoded result;
-  size_t at = 0;
-  while (at < size) {
-    const uint8_t header = code[at++];
-    if (header == 0x80) {
-      result.terminated = true;
-      break;
-    }
-    if (header < 0x80) {
-      const size_t literal = header + 1u;
-      if (at + literal > size) {
-        result.truncated = true;
-        break;
-      }
-      result.bytes.insert(result.bytes.end(), code + at, code + at + literal);
-      at += literal;
-    } else {
-      if (at >= size) {
-        result.truncated = true;
-        break;
-      }
-      result.bytes.insert(result.bytes.end(), 257u - header, code[at++]);
-    }
-  }
-  result.used = at;
-  return result;
-}
-
-// --- The clear form of the encoder, kept to check faster ones against ---------
-
-// Follows the encoder's rules step by step over index positions: maximal runs;
-// a single byte joins the open literal group (closing it at 128 bytes); a pair
-// joins it while its header is at most 0x7C and otherwise opens a new group of
-// two; a longer run closes it and becomes repeat groups of at most 128 copies,
-// a lone remainder opening a literal group.
-size_t ReferencePackBytes(Bytes *out, const Bytes &in) {
-  const size_t none = SIZE_MAX;
-  size_t open = none;
-  size_t i = 0;
-  while (i < in.size()) {
-    size_t run = 1;
-    while (i + run < in.size() && in[i + run] == in[i]) ++run;
-    const uint8_t v = in[i];
-    i += run;
-    if (open != none && run == 1) {
-      (*out)[open] = static_cast<uint8_t>((*out)[open] + 1);
-      out->push_back(v);
-      if ((*out)[open] == 0x7F) open = none;
-      continue;
-    }
-    if (open != none && run == 2) {
-      if ((*out)[open] <= 0x7C) {
-        (*out)[open] = static_cast<uint8_t>((*out)[open] + 2);
-      } else {
-        open = out->size();
-        out->push_back(0x01);
-      }
-      out->push_back(v);
-      out->push_back(v);
-      continue;
-    }
-    open = none;
-    for (; run > 128; run -= 128) {
-      out->push_back(0x81);
-      out->push_back(v);
-    }
-    if (run == 1) open = out->size();
-    out->push_back(static_cast<uint8_t>(1 - run));
-    out->push_back(v);
-  }
-  return out->size();
-}
-
 // PackBytes into a buffer of exactly PackBytesBound bytes, so that the
 // sanitizer build catches a write past the bound.
 Bytes Pack(const Bytes &in) {
@@ -178,15 +63,14 @@ Bytes Pack(const Bytes &in) {
 // no terminator in header position, stays within the bound and matches the
 // clear form.
 void ExpectSoundCode(const Bytes &in, const Bytes &code) {
-  const Decoded decoded = DecodeGroups(code.data(), code.size());
+  const reference::DecodedGroups decoded = reference::DecodeGroups(code);
   EXPECT_FALSE(decoded.terminated) << "0x80 in header position at byte " << decoded.used - 1;
   EXPECT_FALSE(decoded.truncated);
+  EXPECT_FALSE(decoded.splitRun);
   EXPECT_EQ(decoded.used, code.size());
   EXPECT_TRUE(decoded.bytes == in) << "decoded input differs, size " << in.size();
   EXPECT_LE(static_cast<int32_t>(code.size()), PackBytesBound(static_cast<int32_t>(in.size())));
-  Bytes reference;
-  ReferencePackBytes(&reference, in);
-  EXPECT_TRUE(code == reference) << "differs from the clear form, size " << in.size();
+  EXPECT_TRUE(code == reference::PackByRuns(in)) << "differs from the clear form, size " << in.size();
 }
 
 // --- PackBytes -----------------------------------------------------------------
@@ -454,7 +338,7 @@ TEST(EncodeLine, RandomLinesRoundTripWithinRowBound) {
       SCOPED_TRACE("width " + std::to_string(width) + " left " + std::to_string(left) + " right " +
                    std::to_string(right));
       EXPECT_LE(static_cast<int32_t>(rowSize), RowBound(width));
-      const Decoded decoded = DecodeGroups(rowStart, rowSize);
+      const reference::DecodedGroups decoded = reference::DecodeGroups({rowStart, rowSize});
       EXPECT_TRUE(decoded.terminated);
       EXPECT_EQ(decoded.used, rowSize);
       const Bytes expected = blank ? Bytes() : Bytes(line.begin(), line.begin() + right + 1);

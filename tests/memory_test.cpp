@@ -14,21 +14,18 @@
 namespace inkband {
 namespace {
 
-using test::MakeParams;
 using test::Params;
 
 struct InkSetJob {
   const char *name;
   Params params;
-  int inputPlanes;
-  int bits[OUTPUT_MAX_INPUT_PLANES];
 };
 
 const InkSetJob kJobs[] = {
-    {"inkset1", {.quality = 10, .media = 0, .lineWidth = 600, .singlePlane = 1}, 1, {1}},
-    {"inkset3", {.quality = 10, .media = 0, .lineWidth = 600}, 4, {2, 2, 1, 1}},
-    {"inkset5", {.quality = 10, .media = 7, .lineWidth = 600}, 5, {2, 2, 1, 1, 2}},
-    {"inkset7", {.quality = 0, .media = 51, .lineWidth = 600}, 4, {4, 4, 4, 4}},
+    {"inkset1", {.quality = 10, .media = 0, .lineWidth = 600, .singlePlane = 1}},
+    {"inkset3", {.quality = 10, .media = 0, .lineWidth = 600}},
+    {"inkset5", {.quality = 10, .media = 7, .lineWidth = 600}},
+    {"inkset7", {.quality = 0, .media = 51, .lineWidth = 600}},
 };
 
 // Which lines of a page carry ink: bands with ink, bands without (skipped),
@@ -54,41 +51,38 @@ bool IsBandBlock(const OutputEntry &entry) {
 int64_t RunJob(const InkSetJob &job, int pages, int lines) {
   const int64_t before = LiveBlocks();
   ResetPeakBlocks();
-  OutputContext *handle = nullptr;
-  OutputList *list = nullptr;
-  EXPECT_EQ(OutputOpen(&handle), OUTPUT_OPENED);
-  PrintParams params = MakeParams(job.params);
-  EXPECT_EQ(OutputInitTwo(&handle, &params, static_cast<int16_t>(sizeof params)), OUTPUT_OK);
-
-  std::vector<std::vector<uint8_t>> planes(static_cast<size_t>(job.inputPlanes));
-  for (int page = 0; page < pages; ++page) {
-    EXPECT_EQ(OutputInitPart(&handle, &params), OUTPUT_OK);
-    for (int y = 0; y < lines; ++y) {
-      RasterLine line{};
-      line.lineNumber = y;
-      for (int p = 0; p < job.inputPlanes; ++p) {
-        const int bits = job.bits[p];
-        planes[p].assign(static_cast<size_t>((job.params.lineWidth * bits + 7) / 8), 0);
-        if (LineHasInk(y, p)) {
-          for (size_t b = static_cast<size_t>(y % 7); b < planes[p].size(); b += 11) {
-            planes[p][b] = static_cast<uint8_t>(0x11 * (1 + (b + static_cast<size_t>(p)) % 2));
+  {
+    test::Driver driver;
+    EXPECT_EQ(driver.Open(job.params), OUTPUT_OK);
+    const InkbandPageFormat format = test::FormatOf(job.params);
+    std::vector<std::vector<uint8_t>> planes(static_cast<size_t>(format.inputPlanes));
+    for (int page = 0; page < pages; ++page) {
+      EXPECT_EQ(driver.Page(job.params), OUTPUT_OK);
+      for (int y = 0; y < lines; ++y) {
+        RasterLine line{};
+        line.lineNumber = y;
+        for (int p = 0; p < format.inputPlanes; ++p) {
+          planes[p].assign(
+              static_cast<size_t>(test::BytesOfPixels(job.params.lineWidth, format.input[p].bits)), 0);
+          if (LineHasInk(y, p)) {
+            for (size_t b = static_cast<size_t>(y % 7); b < planes[p].size(); b += 11) {
+              planes[p][b] = static_cast<uint8_t>(0x11 * (1 + (b + static_cast<size_t>(p)) % 2));
+            }
           }
+          line.planes[p] = {planes[p].data(), job.params.lineWidth, 0, 0, 0};
         }
-        line.planes[p] = {planes[p].data(), job.params.lineWidth, 0, 0, 0};
+        const int64_t allocations = AllocationCount();
+        EXPECT_EQ(OutputProduceTwo(&driver.handle, &line, &driver.list), OUTPUT_OK);
+        int commands = 0;
+        for (int e = 0; e < driver.list->count; ++e) commands += IsBandBlock(driver.list->entries[e]) ? 0 : 1;
+        EXPECT_LE(AllocationCount() - allocations, 2 * commands) << "page " << page << " line " << y;
+        const int64_t completing = AllocationCount();
+        EXPECT_EQ(driver.Complete(), OUTPUT_OK);
+        EXPECT_EQ(AllocationCount(), completing) << "page " << page << " line " << y;
       }
-      const int64_t allocations = AllocationCount();
-      EXPECT_EQ(OutputProduceTwo(&handle, &line, &list), OUTPUT_OK);
-      int commands = 0;
-      for (int e = 0; e < list->count; ++e) commands += IsBandBlock(list->entries[e]) ? 0 : 1;
-      EXPECT_LE(AllocationCount() - allocations, 2 * commands) << "page " << page << " line " << y;
-      const int64_t completing = AllocationCount();
-      EXPECT_EQ(OutputComplete(&handle), OUTPUT_OK);
-      EXPECT_EQ(AllocationCount(), completing) << "page " << page << " line " << y;
+      EXPECT_EQ(driver.Flush(), OUTPUT_OK);
     }
-    EXPECT_EQ(OutputFlush(&handle, &list), OUTPUT_OK);
-    EXPECT_EQ(OutputComplete(&handle), OUTPUT_OK);
   }
-  OutputClose(&handle);
   EXPECT_EQ(LiveBlocks(), before);
   return PeakBlocks() - before;
 }

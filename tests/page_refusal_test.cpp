@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
+#include "allocation_sweep.h"
 #include "context/context.h"
+#include "context_snapshot.h"
+#include "format/band_block.h"
+#include "format/row_encoder.h"
+#include "inkband_page.h"
 #include "platform/heap.h"
+#include "row_code_reference.h"
+#include "stream/band_assembly.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -21,26 +29,11 @@ using test::Piece;
 
 constexpr Params kCmykMono = {.quality = 15, .media = 0, .resolution = 300, .lineWidth = 64};
 
-// Everything a refused call must leave alone.
-struct Snapshot {
-  int16_t state;
-  int16_t count;
-  Piece context;
-  std::vector<Piece> chunks;
+using Snapshot = test::ContextSnapshot;
 
-  explicit Snapshot(const OutputContext *c) : state(c->callState->state), count(c->list->count) {
-    auto raw = reinterpret_cast<const uint8_t *>(c);
-    context.assign(raw, raw + sizeof(OutputContext));
-    for (int i = 0; i < c->planeCount; ++i) {
-      chunks.emplace_back(c->planes[i].chain.base, c->planes[i].chain.base + kBandChunkSize);
-      chunks.emplace_back(c->spare[i].base, c->spare[i].base + kBandChunkSize);
-    }
-  }
-  bool operator==(const Snapshot &) const = default;
-};
-
-class RefusalTest : public testing::Test {
- protected:
+// Two jobs fed alike, but for the lines that one of them must refuse: their
+// streams must end up equal.
+struct JobPair {
   void Start(const Params &params) {
     ASSERT_EQ(job.Open(params), 0);
     ASSERT_EQ(job.Page(params), 0);
@@ -73,6 +66,8 @@ class RefusalTest : public testing::Test {
 
   Driver job, reference;
 };
+
+class RefusalTest : public testing::Test, protected JobPair {};
 
 TEST_F(RefusalTest, LineNumbersMustIncrease) {
   Start(kCmykMono);
@@ -134,6 +129,78 @@ TEST_F(RefusalTest, RowsThatMightOverflowTheBandBuffer) {
   Finish();
 }
 
+// The widest line of a 4-bit plane on a 600-dpi page is 16,384 bytes. Three
+// such rows, a fourth row of kFillingBytes and the blank rows still to come
+// in the 16-line band fill a band data block exactly, when every row is as
+// long as its bound.
+constexpr int32_t kWidestBytes = 16384;
+constexpr int32_t kFillingBytes = 12792;
+static_assert(3 * RowBound(kWidestBytes) + RowBound(kFillingBytes) + 12 == kMaxBandLength);
+static_assert(RowBound(kFillingBytes + 1) == RowBound(kFillingBytes) + 1);
+
+// The band check counts the terminators of the rows still to come: a fourth
+// row whose bound fills the block exactly is accepted wherever it lies in the
+// band, a fourth row one byte longer is refused, and the flushed block is
+// then exactly its buffer, never longer.
+TEST(BandBoundTest, BlockExactlyFullIsAcceptedOneByteMoreIsRefused) {
+  const Params wide = {.quality = 5, .media = 0, .resolution = 600, .lineWidth = 32767};
+  const InkbandPageFormat format = test::FormatOf(wide);
+  ASSERT_EQ(format.input[0].bits, 4);
+  ASSERT_EQ(format.linesPerBand, 16);
+  const Piece widest = reference::WorstRowLine(kWidestBytes);
+  for (int fourth : {3, 9, 15}) {
+    SCOPED_TRACE("fourth line " + std::to_string(fourth));
+    JobPair pair;
+    pair.Start(wide);
+    for (int n = 0; n < 3; ++n) pair.Accept(n, 0, widest, 32767);
+    ASSERT_EQ(BlockLength(pair.job.handle->planes[0].chain), 3 * RowBound(kWidestBytes));
+    Line over(fourth);
+    over.Set(0, reference::WorstRowLine(kFillingBytes + 1), 2 * (kFillingBytes + 1));
+    pair.Refuse(over, OUTPUT_BAD_ARGUMENT);
+    pair.Accept(fourth, 0, reference::WorstRowLine(kFillingBytes), 2 * kFillingBytes);
+    pair.Finish();
+    int fullBlocks = 0;
+    for (const Piece &piece : pair.job.outputs.back()) fullBlocks += piece.size() == kBandChunkSize ? 1 : 0;
+    EXPECT_EQ(fullBlocks, 1);
+  }
+}
+
+// A line after a gap hands out the band before it, the band's plane list and
+// the gap's band-skip commands in one list: a gap whose list needs exactly
+// OUTPUT_MAX_ENTRIES entries is accepted, a gap one band longer, which needs
+// one more skip command, is refused.
+TEST(ListBoundTest, GapFillingTheListExactlyIsAcceptedOneEntryMoreIsRefused) {
+  struct Case {
+    const char *name;
+    Params params;
+    int32_t first;  // the page's first line, inked on plane 0
+    int32_t fixed;  // entries besides the gap's skips
+  };
+  const Case cases[] = {
+      {"K: plane list, one block",
+       {.quality = 20, .resolution = 360, .lineWidth = 64, .singlePlane = 1},
+       0,
+       2},
+      {"CMYK: pending skip, plane list, four blocks",
+       {.quality = 15, .resolution = 360, .lineWidth = 64},
+       10,
+       6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    JobPair pair;
+    pair.Start(c.params);
+    pair.Accept(c.first);
+    const int32_t fullGap = (OUTPUT_MAX_ENTRIES - c.fixed) * INKBAND_MAX_SKIP_COUNT;
+    Line over(c.first + 1 + fullGap + 1);
+    over.Set(0, Bytes({0x41}), 8);
+    pair.Refuse(over, OUTPUT_BAD_ARGUMENT);
+    pair.Accept(c.first + 1 + fullGap);
+    EXPECT_EQ(pair.job.outputs.back().size(), size_t{OUTPUT_MAX_ENTRIES});
+    pair.Finish();
+  }
+}
+
 TEST(BandBoundTest, A3LineAt600DpiAlwaysFits) {
   Params a3 = {.quality = 5, .media = 0, .resolution = 600, .lineWidth = 7016};
   Driver job;
@@ -167,59 +234,61 @@ TEST_F(RefusalTest, SkipsThatWouldOverflowTheOutputList) {
   Finish();
 }
 
+// Blank bands are counted, to be announced with the next band that has ink:
+// a blank first line at the last band whose count still fits a list lets a
+// later line close it; one band further down, the count would pass that bound
+// and the next line is refused.
+TEST(ListBoundTest, BlankBandsUpToThePendingSkipBound) {
+  const Params oneLine = {.quality = 20, .resolution = 360, .lineWidth = 64, .singlePlane = 1};
+  for (int32_t blank : {kMaxPendingSkip - 1, kMaxPendingSkip}) {
+    SCOPED_TRACE(blank);
+    JobPair pair;
+    pair.Start(oneLine);
+    Line a(blank), b(blank);
+    ASSERT_EQ(pair.job.Line(a.get()), OUTPUT_OK);
+    ASSERT_EQ(pair.reference.Line(b.get()), OUTPUT_OK);
+    if (blank < kMaxPendingSkip) {
+      pair.Accept(blank + 1);
+      // The skips, the plane list and the block.
+      ASSERT_EQ(pair.job.Flush(), OUTPUT_OK);
+      EXPECT_EQ(pair.job.outputs.back().size(),
+                static_cast<size_t>(kMaxPendingSkip / INKBAND_MAX_SKIP_COUNT + 2));
+      ASSERT_EQ(pair.reference.Flush(), OUTPUT_OK);
+    } else {
+      Line next(blank + 1);
+      next.Set(0, Bytes({0x41}), 8);
+      pair.Refuse(next, OUTPUT_BAD_ARGUMENT);
+      pair.Finish();
+    }
+  }
+}
+
 // A two-page job, one call at a time, so that any call can be retried.
-std::vector<std::function<int16_t(Driver &)>> TwoPageJob() {
-  std::vector<std::function<int16_t(Driver &)>> calls;
+test::JobRun TwoPageJob() {
+  auto driver = std::make_shared<Driver>();
+  test::JobRun run;
   Params params = {.quality = 10, .media = 7, .resolution = 300, .lineWidth = 40};
-  calls.push_back([=](Driver &d) { return d.Open(params); });
+  run.calls.push_back({"OutputOpen", [driver] { return driver->OpenContext(); }, true});
+  run.calls.push_back({"OutputInitTwo", [driver, params] { return driver->SetUpJob(params); }});
   for (int page = 0; page < 2; ++page) {
-    calls.push_back([=](Driver &d) { return d.Page(params); });
+    run.calls.push_back({"OutputInitPart", [driver, params] { return driver->Page(params); }});
     for (int n : {0, 3, 9, 30, 31, 70}) {
-      calls.push_back([=](Driver &d) {
-        Line line(n);
-        for (int plane = 0; plane < 5; ++plane) {
-          if ((n + plane + page) % 3 != 0)
-            line.Set(plane, Piece(10, static_cast<uint8_t>(0x15 * (plane + 1))), 40);
-        }
-        return d.Line(line.get());
-      });
+      run.calls.push_back({"line " + std::to_string(n), [driver, n, page] {
+                             Line line(n);
+                             for (int plane = 0; plane < 5; ++plane) {
+                               if ((n + plane + page) % 3 != 0)
+                                 line.Set(plane, Piece(10, static_cast<uint8_t>(0x15 * (plane + 1))), 40);
+                             }
+                             return driver->Line(line.get());
+                           }});
     }
-    calls.push_back([](Driver &d) { return d.Flush(); });
+    run.calls.push_back({"page end", [driver] { return driver->Flush(); }});
   }
-  return calls;
+  run.pieces = [driver] { return driver->Pieces(); };
+  return run;
 }
 
-TEST(AllocationFailureTest, WholeJobRetriesToTheSameStream) {
-  Driver reference;
-  for (auto &call : TwoPageJob()) ASSERT_EQ(call(reference), 0);
-  const test::Piece expected = reference.Stream();
-  OutputClose(&reference.handle);
-  ASSERT_EQ(LiveBlocks(), 0);
-
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    bool failed = false;
-    {
-      Driver job;
-      FailAllocationAfter(n);
-      for (auto &call : TwoPageJob()) {
-        int16_t status = call(job);
-        if (status == OUTPUT_NO_MEMORY || status == OUTPUT_OPEN_FAILED) {
-          failed = true;
-          if (status == OUTPUT_OPEN_FAILED) {
-            EXPECT_EQ(job.handle, nullptr);
-          }
-          status = call(job);  // the countdown is spent: the retry succeeds
-        }
-        ASSERT_EQ(status, 0);
-      }
-      FailAllocationAfter(0);
-      EXPECT_EQ(job.Stream(), expected);
-    }
-    EXPECT_EQ(LiveBlocks(), 0);
-    if (!failed) break;
-  }
-}
+TEST(AllocationFailureTest, WholeJobRetriesToTheSameStream) { test::SweepAllocations(TwoPageJob); }
 
 }  // namespace
 }  // namespace inkband

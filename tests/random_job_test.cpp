@@ -5,7 +5,7 @@
 #include <random>
 
 #include "decoder/stream_decoder.h"
-#include "format/ink_selection.h"
+#include "plane_reference.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -15,9 +15,6 @@ using test::Driver;
 using test::Line;
 using test::Params;
 using test::Piece;
-
-// Letters of the standard sets' planes, plane 0 first.
-const char *const kLetters[8] = {"", "K", "CMY", "CMYK", "CMYk", "CMYKk", "CMYcmk", ""};
 
 const Params kJobs[] = {
     {.quality = 20, .media = 0, .resolution = 300, .lineWidth = 300, .singlePlane = 1},
@@ -30,29 +27,6 @@ const Params kJobs[] = {
     {.quality = 0, .media = 51, .resolution = 300, .lineWidth = 150},
 };
 
-// The row the stream must carry for one standard plane, trailing zeros cut.
-Piece PreparedRow(const RasterPlane &plane, const Piece &bytes, int shift, bool ternary) {
-  int end = plane.width - plane.trailing;
-  if (plane.data == nullptr || plane.first >= end) return {};
-  int lo = plane.first >> shift, hi = (end - 1) >> shift;
-  Piece row(bytes.begin(), bytes.begin() + hi + 1);
-  std::fill(row.begin(), row.begin() + lo, 0);
-  if (ternary) {
-    Piece packed;
-    for (int g = 0; g < 4 * (hi + 1); g += 5) {
-      int value = 0;
-      for (int k = g; k < g + 5; ++k) {
-        int pixel = k < 4 * (hi + 1) ? (row[k / 4] >> (6 - 2 * (k % 4))) & 3 : 0;
-        value = value < 0 || pixel == 3 ? -1 : value * 3 + pixel;
-      }
-      packed.push_back(static_cast<uint8_t>(value < 0 ? 0 : value));
-    }
-    row = packed;
-  }
-  while (!row.empty() && row.back() == 0) row.pop_back();
-  return row;
-}
-
 TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
   std::mt19937 random(2026);
   int inkedRows = 0;
@@ -61,12 +35,8 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
     SCOPED_TRACE(job);
     Driver driver;
     ASSERT_EQ(driver.Open(params), 0);
-    int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
-                                   .mediaCode = params.media,
-                                   .singlePlaneRequest = params.singlePlane,
-                                   .kPlaneRequest = params.kPlane,
-                                   .levelMode = params.levelMode});
-    int inputs = kInkSetLayouts[inkSet].inputPlanes;
+    const InkbandPageFormat format = test::FormatOf(params);
+    const int inputs = format.inputPlanes;
     for (int page = 0; page < 2; ++page) {
       ASSERT_EQ(driver.Page(params), 0);
       size_t firstOutput = driver.outputs.size();
@@ -76,12 +46,7 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
         Line line(number);
         for (int p = 0; p < inputs; ++p) {
           if (random() % 3 == 0) continue;  // a plane without data
-          int bits = PlaneDepth({.qualityCode = params.quality,
-                                 .mediaCode = params.media,
-                                 .singlePlaneRequest = params.singlePlane,
-                                 .kPlaneRequest = params.kPlane,
-                                 .levelMode = params.levelMode},
-                                static_cast<int16_t>(p));
+          const int bits = format.input[p].bits;
           auto width = static_cast<int16_t>(random() % (params.lineWidth + 1));
           auto first = static_cast<int16_t>(random() % 4 ? 0 : random() % (width + 1));
           auto trailing = static_cast<int16_t>(random() % 4 ? 0 : random() % (width - first + 1));
@@ -90,15 +55,11 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
             bytes[i] = random() % 3 ? 0 : static_cast<uint8_t>(random());
           }
           line.Set(p, bytes, width, first, trailing);
-          if (inkSet != 7) {
-            bool ternary = PlaneTernaryPack({.qualityCode = params.quality,
-                                             .mediaCode = params.media,
-                                             .singlePlaneRequest = params.singlePlane,
-                                             .kPlaneRequest = params.kPlane,
-                                             .levelMode = params.levelMode},
-                                            static_cast<int16_t>(p));
-            int shift = bits == 1 ? 3 : bits == 2 ? 2 : 1;
-            expected[{p, number}] = PreparedRow(line->planes[p], bytes, shift, ternary);
+          if (format.inkSet != INKBAND_INK_SET_EIGHT_PLANE) {
+            const RasterPlane &plane = line->planes[p];
+            expected[{p, number}] =
+                reference::PreparedRow(bytes, plane.first, plane.width - plane.trailing,
+                                       test::ShiftOfBits(bits), format.input[p].threeLevel != 0);
           }
         }
         if (random() % 10 == 0) {
@@ -119,7 +80,7 @@ TEST(RandomJobTest, PagesDecodeToThePreparedLines) {
       ASSERT_EQ(decoded.pages.size(), 1u);
       for (const auto &[where, row] : expected) {
         const tools::DecodedPlane *plane =
-            tools::FindPlane(decoded.pages[0], static_cast<uint8_t>(kLetters[inkSet][where.first]));
+            tools::FindPlane(decoded.pages[0], format.input[where.first].letter);
         std::span<const uint8_t> actual =
             plane ? tools::FindRow(*plane, where.second) : std::span<const uint8_t>{};
         EXPECT_EQ(Piece(actual.begin(), actual.end()), row)

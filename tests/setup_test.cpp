@@ -2,8 +2,12 @@
 // allocation leaves behind.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "allocation_sweep.h"
 #include "context/context.h"
 #include "platform/heap.h"
+#include "setup/page_setup.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -26,11 +30,10 @@ OutputContext *OpenPage(Job *job, const Params &jobParams, const Params &pagePar
   return job->handle;
 }
 
+// The size of a plane's line buffer as the page set-up allocates it.
 int32_t BufferSize(const OutputContext *context, int plane) {
-  // Line buffers carry no size; the allocation sizes are checked through the
-  // layer's counters elsewhere. Here the page fields that fix them.
   int16_t shift = context->inkSet == 7 ? context->planes[plane].outShift : context->planes[plane].shift;
-  return (context->lineWidth * (8 >> shift) + 7) / 8 + 1;
+  return LineBufferSize(context->lineWidth, shift);
 }
 
 TEST(SetupTest, LinesPerBandFromResolutionAndFlag) {
@@ -89,18 +92,20 @@ TEST(SetupTest, EightPlaneSetSplitsFourInputs) {
   }
 }
 
+// The bytes of a line at the plane's depth, and one more that the
+// preparation may write: at each depth the widths on both sides of a byte
+// boundary.
 TEST(SetupTest, LineBufferSizes) {
   struct Case {
     int16_t width;
     int16_t shift;
     int32_t size;
-  } cases[] = {{1000, 3, 126}, {1000, 2, 251}, {1000, 1, 501}, {1001, 3, 127}, {0, 1, 1}, {32767, 1, 16385}};
+  } cases[] = {{1000, 3, 126}, {1001, 3, 127}, {1008, 3, 127},    {1009, 3, 128},
+               {1000, 2, 251}, {1001, 2, 252}, {1004, 2, 252},    {1005, 2, 253},
+               {1000, 1, 501}, {1001, 1, 502}, {1002, 1, 502},    {0, 1, 1},
+               {0, 3, 1},      {1, 3, 2},      {32767, 1, 16385}, {32767, 3, 4097}};
   for (const Case &c : cases) {
-    OutputContext context{};
-    context.lineWidth = c.width;
-    context.inkSet = 1;
-    context.planes[0].shift = c.shift;
-    EXPECT_EQ(BufferSize(&context, 0), c.size);
+    EXPECT_EQ(LineBufferSize(c.width, c.shift), c.size) << c.width << " pixels, shift " << c.shift;
   }
 }
 
@@ -125,40 +130,33 @@ TEST(SetupTest, AlternateFlagOnAPageOfTheNormalOrderStillSetsUpPages) {
 }
 
 // Every allocation of open, job and page set-up failing in turn: the call
-// reports it, leaves nothing behind, and the retry succeeds.
-TEST(SetupTest, AllocationFailureSweep) {
-  PrintParams params = MakeParams({.quality = 0, .media = 51, .lineWidth = 2000});
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_EQ(LiveBlocks(), 0);
-    OutputContext *handle = nullptr;
-    FailAllocationAfter(n);
-    int16_t open = OutputOpen(&handle);
-    if (open != OUTPUT_OPENED) {
-      EXPECT_EQ(open, OUTPUT_OPEN_FAILED);
-      EXPECT_EQ(handle, nullptr);
-      EXPECT_EQ(LiveBlocks(), 0);
-      continue;
-    }
-    ASSERT_EQ(OutputInitTwo(&handle, &params, sizeof params), 0);
-    int64_t before = LiveBlocks();
-    int16_t page = OutputInitPart(&handle, &params);
-    bool failed = page != 0;
-    if (failed) {
-      EXPECT_EQ(page, OUTPUT_NO_MEMORY);
-      EXPECT_EQ(LiveBlocks(), before);
-      EXPECT_EQ(handle->callState->state, 2);
-      EXPECT_EQ(handle->lineBuffer[0], nullptr);
-      EXPECT_EQ(OutputInitPart(&handle, &params), 0);
-    }
-    FailAllocationAfter(0);
-    EXPECT_EQ(handle->callState->state, 3);
-    EXPECT_EQ(LiveBlocks(), before + 24);  // 8 planes x line, band and spare buffers
-    OutputClose(&handle);
-    EXPECT_EQ(LiveBlocks(), 0);
-    if (!failed) break;
-  }
+// reports it, leaves nothing behind, a failed page set-up leaves the job's
+// state and no line buffer, and the retry succeeds.
+test::JobRun EightPlanePageSetUp() {
+  auto driver = std::make_shared<test::Driver>();
+  auto jobBlocks = std::make_shared<int64_t>(0);  // live once the job is set up
+  const Params params = {.quality = 0, .media = 51, .lineWidth = 2000};
+  test::JobRun run;
+  run.calls.push_back({"OutputOpen", [driver] { return driver->OpenContext(); }, true});
+  run.calls.push_back({"OutputInitTwo", [driver, jobBlocks, params] {
+                         const int16_t status = driver->SetUpJob(params);
+                         *jobBlocks = LiveBlocks();
+                         return status;
+                       }});
+  run.calls.push_back({"OutputInitPart", [driver, params] { return driver->Page(params); }, false,
+                       [driver] {
+                         EXPECT_EQ(driver->handle->callState->state, 2);
+                         EXPECT_EQ(driver->handle->lineBuffer[0], nullptr);
+                       }});
+  run.finished = [driver, jobBlocks] {
+    EXPECT_EQ(driver->handle->callState->state, 3);
+    EXPECT_EQ(LiveBlocks(), *jobBlocks + 24);  // 8 planes x line, band and spare buffers
+  };
+  run.pieces = [] { return std::vector<test::Piece>{}; };
+  return run;
 }
+
+TEST(SetupTest, AllocationFailureSweep) { test::SweepAllocations(EightPlanePageSetUp); }
 
 }  // namespace
 }  // namespace inkband

@@ -2,12 +2,15 @@
 // the stream, and hex formatting.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "inkband.h"
+#include "inkband_page.h"
 
 namespace inkband::test {
 
@@ -36,6 +39,21 @@ inline PrintParams MakeParams(const Params &p) {
   return params;
 }
 
+// The page format the library chooses for these parameters.
+inline InkbandPageFormat FormatOf(const Params &p) {
+  const PrintParams params = MakeParams(p);
+  return inkband_select_format(&params);
+}
+
+// log2 of the pixels a byte of a plane holds: 3, 2, 1 for 1, 2, 4 bits.
+constexpr int ShiftOfBits(int bits) { return bits == 1 ? 3 : bits == 2 ? 2 : 1; }
+
+// Bytes that hold `pixels` pixels of `bits` bits.
+constexpr int BytesOfPixels(int pixels, int bits) { return (pixels * bits + 7) / 8; }
+
+// The longest entry a list may hold: a full band data block.
+constexpr int kLongestEntry = INKBAND_FRAME_HEADER_SIZE + INKBAND_MAX_BAND_LENGTH;
+
 // One entry of an output list, copied out.
 using Piece = std::vector<uint8_t>;
 
@@ -43,6 +61,8 @@ inline std::vector<Piece> CopyPieces(const OutputList *list) {
   std::vector<Piece> pieces;
   for (int i = 0; i < list->count; ++i) {
     const OutputEntry &entry = list->entries[i];
+    // An entry never reaches past the buffer it points into.
+    if (entry.length > kLongestEntry) ADD_FAILURE() << "entry " << i << " of " << entry.length << " bytes";
     pieces.emplace_back(entry.data, entry.data + entry.length);
   }
   return pieces;
@@ -83,28 +103,45 @@ struct Driver {
   Driver &operator=(const Driver &) = delete;
   ~Driver() { OutputClose(&handle); }
 
-  int16_t Open(const Params &job) {
-    int16_t status = OutputOpen(&handle);
-    if (status != OUTPUT_OPENED) return status;
+  // OutputOpen; a failure must leave the handle NULL.
+  int16_t OpenContext() {
+    const int16_t status = OutputOpen(&handle);
+    if (status != OUTPUT_OPENED) {
+      EXPECT_EQ(handle, nullptr) << "a failed open left a handle";
+    }
+    return status;
+  }
+  int16_t SetUpJob(const Params &job) {
     PrintParams params = MakeParams(job);
     return OutputInitTwo(&handle, &params, static_cast<int16_t>(sizeof params));
+  }
+  // OutputOpen, then OutputInitTwo when it succeeded.
+  int16_t Open(const Params &job) {
+    int16_t status = OpenContext();
+    if (status != OUTPUT_OPENED) return status;
+    return SetUpJob(job);
   }
   int16_t Page(const Params &page) {
     PrintParams params = MakeParams(page);
     return OutputInitPart(&handle, &params);
   }
+  // The output calls alone, keeping the list of a successful one.
+  int16_t Produce(RasterLine *line) { return Keep(OutputProduceTwo(&handle, line, &list)); }
+  int16_t EndPage() { return Keep(OutputFlush(&handle, &list)); }
+  int16_t Complete() { return OutputComplete(&handle); }
   // OutputProduceTwo, then OutputComplete when it succeeded.
   int16_t Line(RasterLine *line) {
-    int16_t status = OutputProduceTwo(&handle, line, &list);
-    if (status != OUTPUT_OK) return status;
-    outputs.push_back(CopyPieces(list));
-    return OutputComplete(&handle);
+    int16_t status = Produce(line);
+    return status != OUTPUT_OK ? status : Complete();
   }
+  // OutputFlush, then OutputComplete when it succeeded.
   int16_t Flush() {
-    int16_t status = OutputFlush(&handle, &list);
-    if (status != OUTPUT_OK) return status;
-    outputs.push_back(CopyPieces(list));
-    return OutputComplete(&handle);
+    int16_t status = EndPage();
+    return status != OUTPUT_OK ? status : Complete();
+  }
+  int16_t Keep(int16_t status) {
+    if (status == OUTPUT_OK) outputs.push_back(CopyPieces(list));
+    return status;
   }
   std::vector<Piece> Pieces() const {
     std::vector<Piece> all;

@@ -6,7 +6,6 @@
 #include <random>
 #include <thread>
 
-#include "format/ink_selection.h"
 #include "test_support.h"
 
 namespace inkband {
@@ -47,12 +46,8 @@ JobResult RunJob(int index) {
     return status != 0;
   };
   if (failed(driver.Open(params))) return result;
-  int16_t inkSet = SelectInkSet({.qualityCode = params.quality,
-                                 .mediaCode = params.media,
-                                 .singlePlaneRequest = params.singlePlane,
-                                 .kPlaneRequest = params.kPlane,
-                                 .levelMode = params.levelMode});
-  int inputs = kInkSetLayouts[inkSet].inputPlanes;
+  const InkbandPageFormat format = test::FormatOf(params);
+  const int inputs = format.inputPlanes;
   std::mt19937 random(static_cast<uint32_t>(1000 + index));
   for (int page = 0; page < kPages; ++page) {
     if (failed(driver.Page(params))) return result;
@@ -61,12 +56,7 @@ JobResult RunJob(int index) {
       Line line(number);
       for (int p = 0; p < inputs; ++p) {
         if (random() % 4 == 0) continue;  // a plane without data
-        int bits = PlaneDepth({.qualityCode = params.quality,
-                               .mediaCode = params.media,
-                               .singlePlaneRequest = params.singlePlane,
-                               .kPlaneRequest = params.kPlane,
-                               .levelMode = params.levelMode},
-                              static_cast<int16_t>(p));
+        const int bits = format.input[p].bits;
         int levels = bits == 2 ? 3 : 1 << bits;  // 2-bit planes here are three-level
         int perByte = 8 / bits;
         Piece bytes((params.lineWidth + perByte - 1) / perByte, 0);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "context/context.h"
+
 namespace inkband {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -21,6 +23,7 @@ constexpr std::array<uint8_t, kSetUpPairSize> kSetUpPair = {
     kEsc, '(', 'J', 0x01, 0x00, 0x00,  // band height, patched with linesPerBand
 };
 constexpr int kSetUpBandHeightOffset = 11;
+static_assert(kSetUpPairSize <= kCommandChunkSize, "the set-up pair is one piece of one command chunk");
 
 // Band data block header: ESC ( F, then the rows' byte count (little-endian,
 // offsets 3 and 4) written as the rows are appended.
@@ -32,6 +35,7 @@ constexpr int kBandLengthOffset = 3;
 constexpr int kSkipCommandSize = 7;
 constexpr std::array<uint8_t, 5> kSkipPrefix = {kEsc, '(', 'e', 0x02, 0x00};
 constexpr int32_t kMaxSkipCount = 32767;
+static_assert(kSkipCommandSize == kSkipPrefix.size() + 2, "the prefix, then the 16-bit count");
 
 // Plane-set codes of a band: which of its planes hold ink.
 constexpr int16_t kPlaneSetEmpty = 0;   // no plane has ink: the band is skipped
@@ -62,6 +66,7 @@ constexpr PlaneList kPlaneListAll[8] = {
     {11, {kEsc, '(', 'L', 6, 0, 'C', 'M', 'Y', 'c', 'm', 'k'}},                // 6
     {13, {kEsc, '(', 'L', 8, 0, 'C', 'M', 'Y', 'k', 0xC3, 0xCD, 0xD9, 0xEB}},  // 7: bit 7 marks planes 4 .. 7
 };
+static_assert(kPlaneListAll[0].size == 0 && kPlaneListAll[1].size == 0);
 
 // The plane-list command for a band's plane-set code (1 .. 4) and ink set.
 constexpr const PlaneList &PlaneListFor(int16_t planeSet, int16_t inkSet) {
@@ -75,5 +80,6 @@ constexpr const PlaneList &PlaneListFor(int16_t planeSet, int16_t inkSet) {
 
 // The largest command; every command chunk must hold it.
 constexpr int kLargestCommand = 13;
+static_assert(kLargestCommand <= kCommandChunkSize);
 
 }  // namespace inkband
