@@ -182,4 +182,7 @@ if(INKBAND_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
       "-DC_FLAGS=${CMAKE_C_FLAGS}"
       "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_test.cmake)
+  if(INKBAND_APP_TEST_ENVIRONMENT)  # it runs the installed printer application
+    set_tests_properties(install_package PROPERTIES ENVIRONMENT "${INKBAND_APP_TEST_ENVIRONMENT}")
+  endif()
 endif()
