@@ -68,8 +68,8 @@ void SendPage(StreamJob *job, const PrintParams &params, InkbandPipeline *pipeli
   job->EndPage();
 }
 
-std::vector<uint8_t> Stream(const Job &spec, int16_t color, int16_t dither, int32_t width, int32_t rows) {
-  const PrintParams params = MakePrintParams(spec, width);
+std::vector<uint8_t> Stream(const Job &fixture, int16_t color, int16_t dither, int32_t width, int32_t rows) {
+  const PrintParams params = MakePrintParams(fixture, width);
   const InkbandPageFormat format = inkband_select_format(&params);
   PipelineHandle pipeline;
   Create(Settings(&format, width, color, dither), &pipeline);
@@ -80,12 +80,12 @@ std::vector<uint8_t> Stream(const Job &spec, int16_t color, int16_t dither, int3
 }
 
 TEST(PipelineStreamTest, LibraryAcceptsEveryLine) {
-  for (const Job &spec : EveryInkSet()) {
+  for (const Job &fixture : EveryInkSet()) {
     for (int16_t dither : {INKBAND_DITHER_DIFFUSION, INKBAND_DITHER_ORDERED}) {
       for (int16_t color : {INKBAND_COLOR_GRAY, INKBAND_COLOR_RGB, INKBAND_COLOR_CMYK}) {
-        SCOPED_TRACE(std::string(spec.name) + " dither " + std::to_string(dither) + " color " +
+        SCOPED_TRACE(std::string(fixture.name) + " dither " + std::to_string(dither) + " color " +
                      std::to_string(color));
-        const std::vector<uint8_t> stream = Stream(spec, color, dither, 301, 80);
+        const std::vector<uint8_t> stream = Stream(fixture, color, dither, 301, 80);
         EXPECT_GT(stream.size(), 100u);
         if (HasFatalFailure()) return;
       }
@@ -95,9 +95,9 @@ TEST(PipelineStreamTest, LibraryAcceptsEveryLine) {
 
 TEST(PipelineStreamTest, SamePageSameStream) {
   for (int16_t dither : {INKBAND_DITHER_DIFFUSION, INKBAND_DITHER_ORDERED}) {
-    const Job spec = {.name = "set5", .media = 7};
-    EXPECT_EQ(Stream(spec, INKBAND_COLOR_RGB, dither, 203, 50),
-              Stream(spec, INKBAND_COLOR_RGB, dither, 203, 50));
+    const Job fixture = {.name = "set5", .media = 7};
+    EXPECT_EQ(Stream(fixture, INKBAND_COLOR_RGB, dither, 203, 50),
+              Stream(fixture, INKBAND_COLOR_RGB, dither, 203, 50));
   }
 }
 
@@ -106,8 +106,8 @@ TEST(PipelineStreamTest, SamePageSameStream) {
 // page two.
 std::string GoldenJob() {
   constexpr int32_t kWidth = 64, kRows = 40;
-  const Job spec = {.name = "set5", .media = 7, .resolution = 300};
-  const PrintParams params = MakePrintParams(spec, kWidth);
+  const Job fixture = {.name = "set5", .media = 7, .resolution = 300};
+  const PrintParams params = MakePrintParams(fixture, kWidth);
   const InkbandPageFormat format = inkband_select_format(&params);
   StreamJob job;
   job.Open(params);

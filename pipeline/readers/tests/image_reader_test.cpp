@@ -75,7 +75,7 @@ uint32_t Over(uint32_t v, uint32_t a, uint32_t full) {
 TEST(PngReader, EveryColourTypeAndDepthReadsBackExactly) {
   struct Case {
     const char *name;
-    PngSpec spec;
+    PngSpec fixture;
     Shape shape;
     std::function<uint32_t(int, int, int)> expected;
   };
@@ -148,7 +148,7 @@ TEST(PngReader, EveryColourTypeAndDepthReadsBackExactly) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     std::string error;
-    const auto images = ReadAll(WritePng(test.spec), &error);
+    const auto images = ReadAll(WritePng(test.fixture), &error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(images.size(), 1u);
     ExpectShape(images[0].info, test.shape);
@@ -157,10 +157,10 @@ TEST(PngReader, EveryColourTypeAndDepthReadsBackExactly) {
 }
 
 TEST(PngReader, PhysGivesTheResolution) {
-  PngSpec spec;
-  spec.pixelsPerMetre = 11811;  // 300 dpi
+  PngSpec fixture;
+  fixture.pixelsPerMetre = 11811;  // 300 dpi
   std::string error;
-  const auto images = ReadAll(WritePng(spec), &error);
+  const auto images = ReadAll(WritePng(fixture), &error);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_NEAR(images[0].info.xDpi, 300.0, 0.01);
   EXPECT_NEAR(images[0].info.yDpi, 300.0, 0.01);
@@ -277,7 +277,7 @@ TEST(PnmReader, SeveralImagesAStreamAndUnreadRowsAreSkipped) {
 TEST(JpegReader, GrayRgbCmykAndAdobeCmykReadAsLightOrInk) {
   struct Case {
     const char *name;
-    JpegSpec spec;
+    JpegSpec fixture;
     int channels;
   };
   const Case cases[] = {
@@ -290,12 +290,12 @@ TEST(JpegReader, GrayRgbCmykAndAdobeCmykReadAsLightOrInk) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     std::string error;
-    const auto images = ReadAll(WriteJpeg(test.spec), &error);
+    const auto images = ReadAll(WriteJpeg(test.fixture), &error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(images.size(), 1u);
     ExpectShape(images[0].info, {16, 8, test.channels, 8, "JPEG"});
     ExpectSamples(
-        images[0], [&](int, int, int) { return test.spec.flat; }, 2);
+        images[0], [&](int, int, int) { return test.fixture.flat; }, 2);
   }
   // The pattern survives quality 100 closely: the rows come in order.
   std::string error;
@@ -314,19 +314,19 @@ TEST(JpegReader, JfifDensityGivesTheResolution) {
 
 // ---- CUPS and PWG raster --------------------------------------------------
 
-uint32_t RasterSample(const RasterSpec &spec, int page, int x, int y, int c) {
-  const unsigned lineBytes = (spec.width * spec.bitsPerColor * spec.channels + 7) / 8;
-  const int sampleBytes = spec.bitsPerColor == 16 ? 2 : 1;
+uint32_t RasterSample(const RasterSpec &fixture, int page, int x, int y, int c) {
+  const unsigned lineBytes = (fixture.width * fixture.bitsPerColor * fixture.channels + 7) / 8;
+  const int sampleBytes = fixture.bitsPerColor == 16 ? 2 : 1;
   auto byteAt = [&](size_t i) {
     return i < lineBytes / 2 ? 40u + static_cast<uint32_t>(page) : Pattern(static_cast<int>(i), y, page, 255);
   };
-  if (spec.bitsPerColor == 1) {
+  if (fixture.bitsPerColor == 1) {
     const size_t bit = static_cast<size_t>(x);
     const bool set = (byteAt(bit / 8) >> (7 - bit % 8)) & 1;
-    const bool black = spec.colorSpace == CUPS_CSPACE_K;
+    const bool black = fixture.colorSpace == CUPS_CSPACE_K;
     return set != black ? 255 : 0;
   }
-  const size_t at = static_cast<size_t>((x * static_cast<int>(spec.channels) + c) * sampleBytes);
+  const size_t at = static_cast<size_t>((x * static_cast<int>(fixture.channels) + c) * sampleBytes);
   uint32_t value = byteAt(at);
   if (sampleBytes == 2) {
     uint8_t bytes[2] = {static_cast<uint8_t>(byteAt(at)), static_cast<uint8_t>(byteAt(at + 1))};
@@ -335,13 +335,13 @@ uint32_t RasterSample(const RasterSpec &spec, int page, int x, int y, int c) {
     value = native;
   }
   const uint32_t full = sampleBytes == 2 ? 65535 : 255;
-  return spec.colorSpace == CUPS_CSPACE_K ? full - value : value;
+  return fixture.colorSpace == CUPS_CSPACE_K ? full - value : value;
 }
 
 TEST(CupsRasterReader, EveryVersionColourSpaceAndDepthReadsBack) {
   struct Case {
     const char *name;
-    RasterSpec spec;
+    RasterSpec fixture;
     const char *format;
   };
   const Case cases[] = {
@@ -367,25 +367,25 @@ TEST(CupsRasterReader, EveryVersionColourSpaceAndDepthReadsBack) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     std::string error;
-    const auto images = ReadAll(WriteRaster(test.spec), &error);
+    const auto images = ReadAll(WriteRaster(test.fixture), &error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(images.size(), static_cast<size_t>(test.spec.pages));
-    for (int page = 0; page < test.spec.pages; ++page) {
+    ASSERT_EQ(images.size(), static_cast<size_t>(test.fixture.pages));
+    for (int page = 0; page < test.fixture.pages; ++page) {
       const ReadImage &image = images[static_cast<size_t>(page)];
-      ExpectShape(image.info,
-                  {static_cast<int>(test.spec.width), static_cast<int>(test.spec.height),
-                   static_cast<int>(test.spec.channels), test.spec.bitsPerColor == 16 ? 16 : 8, test.format});
-      EXPECT_EQ(image.info.xDpi, test.spec.dpi);
+      ExpectShape(image.info, {static_cast<int>(test.fixture.width), static_cast<int>(test.fixture.height),
+                               static_cast<int>(test.fixture.channels),
+                               test.fixture.bitsPerColor == 16 ? 16 : 8, test.format});
+      EXPECT_EQ(image.info.xDpi, test.fixture.dpi);
       EXPECT_EQ(image.info.index, page + 1);
-      ExpectSamples(image, [&](int x, int y, int c) { return RasterSample(test.spec, page, x, y, c); });
+      ExpectSamples(image, [&](int x, int y, int c) { return RasterSample(test.fixture, page, x, y, c); });
     }
   }
 }
 
 TEST(CupsRasterReader, VersionOneStreamsReadBack) {
   // "RaSt" in the writer's byte order, the 420-byte header, raw lines.
-  RasterSpec spec{'u', 6, 2, CUPS_CSPACE_W, 8, 1};
-  const Bytes header = RasterHeader(spec);
+  RasterSpec fixture{'u', 6, 2, CUPS_CSPACE_W, 8, 1};
+  const Bytes header = RasterHeader(fixture);
   Bytes stream = {'t', 'S', 'a', 'R'};
   if (htonl(1) == 1) stream = {'R', 'a', 'S', 't'};
   stream.insert(stream.end(), header.begin(), header.begin() + 420);
@@ -599,8 +599,8 @@ TEST(ImageReaderLimits, WholeImageDecodesAreBoundedAtTheirExactNeed) {
 // ---- Streams ------------------------------------------------------------------
 
 TEST(ImageReaderStreams, ReadsAMultiPageRasterFromAPipe) {
-  const RasterSpec spec{'c', 500, 40, CUPS_CSPACE_SRGB, 8, 3, 300, 3};
-  const Bytes stream = WriteRaster(spec);
+  const RasterSpec fixture{'c', 500, 40, CUPS_CSPACE_SRGB, 8, 3, 300, 3};
+  const Bytes stream = WriteRaster(fixture);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::thread writer([&] {
@@ -684,8 +684,8 @@ TEST(ImageReaderStreams, PngAndJpegFilesOneAfterAnotherAreImagesOfOneStream) {
 }
 
 TEST(ImageReaderStreams, RasterPagesLeftUnreadAreSkipped) {
-  const RasterSpec spec{'c', 100, 7, CUPS_CSPACE_K, 8, 1, 300, 3};
-  std::FILE *file = OpenBytes(WriteRaster(spec));
+  const RasterSpec fixture{'c', 100, 7, CUPS_CSPACE_K, 8, 1, 300, 3};
+  std::FILE *file = OpenBytes(WriteRaster(fixture));
   std::string error;
   auto reader = OpenImageReader(file, "r.ras", {}, &error);
   ASSERT_TRUE(reader);

@@ -26,7 +26,7 @@ struct PngSpec {
   bool interlaced = false;
   uint32_t pixelsPerMetre = 0;  // pHYs when > 0
 };
-Bytes WritePng(const PngSpec &spec);
+Bytes WritePng(const PngSpec &fixture);
 
 struct JpegSpec {
   int width = 16;
@@ -38,7 +38,7 @@ struct JpegSpec {
   int density = 0;
   uint8_t flat = 0;  // > 0: every sample this value; else the pattern
 };
-Bytes WriteJpeg(const JpegSpec &spec);
+Bytes WriteJpeg(const JpegSpec &fixture);
 
 struct RasterSpec {
   char mode = 'c';  // 'c' CUPS v2 compressed, 'u' CUPS v3 uncompressed, 'p' PWG
@@ -50,9 +50,9 @@ struct RasterSpec {
   unsigned dpi = 300;
   int pages = 1;
 };
-Bytes WriteRaster(const RasterSpec &spec);
-// The page header bytes a libcups writer emits for `spec` (after the sync word).
-Bytes RasterHeader(const RasterSpec &spec);
+Bytes WriteRaster(const RasterSpec &fixture);
+// The page header bytes a libcups writer emits for `fixture` (after the sync word).
+Bytes RasterHeader(const RasterSpec &fixture);
 
 struct ReadImage {
   ImageInfo info;
