@@ -20,8 +20,9 @@ declare -A lists=(
   # the CUPS side: PPDs (ppdc), their check (cupstestppd), a private cupsd
   # with the system's filters, and the Debian packages with their check
   [cups]="cups cups-client cups-filters cups-ppdc lintian dpkg-dev"
-  # the printer application (PAPPL) and its IPP conformance tests (ipptool)
-  [app]="libpappl-dev cups-ipp-utils"
+  # the printer application (PAPPL), its IPP conformance tests (ipptool), and
+  # what its test scripts use (a free port from python3, web pages by curl)
+  [app]="libpappl-dev cups-ipp-utils python3 curl"
   # the benchmarks (the release preset builds them)
   [bench]="libbenchmark-dev libtiff-dev"
   # cross builds; googletest: the sources GoogleTest is built from for them

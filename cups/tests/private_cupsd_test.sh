@@ -52,7 +52,16 @@ trap finish EXIT
 
 queue_ppd="$dir/queue.ppd"
 if [ -n "$filter" ]; then
-  install -m 0755 -o root -g root "$filter" "$dir/bin/filter/rastertoinkband"
+  # cupsd runs filters as lp, which may not read the build tree (a clone in
+  # /root, say), and drops LD_LIBRARY_PATH from their environment: the filter
+  # and its libinkband.so.0 are copied here, and a script starts the copy.
+  mkdir -p "$dir/libexec"
+  install -m 0755 -o root -g root "$filter" "$dir/libexec/rastertoinkband"
+  lib=$(ldd "$filter" | awk '$1 ~ /^libinkband\.so/ {print $3}')
+  [ -z "$lib" ] || install -m 0644 -o root -g root "$lib" "$dir/libexec/"
+  printf '#!/bin/sh\nLD_LIBRARY_PATH=%s exec %s "$@"\n' "$dir/libexec" "$dir/libexec/rastertoinkband" \
+    >"$dir/bin/filter/rastertoinkband"
+  chmod 0755 "$dir/bin/filter/rastertoinkband"
   cp "$ppd" "$queue_ppd"
 else
   # shellcheck disable=SC2016 # the stand-in expands its own arguments

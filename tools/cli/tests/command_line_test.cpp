@@ -500,6 +500,10 @@ TEST(CommandLine, ProgressLineOnATerminal) {
                             options + "\" /dev/null");
   };
   Result result = onTerminal("");
+  // A machine without pseudo-terminals (a bare chroot has no /dev/pts).
+  if (result.status != 0 && (result.out + result.err).find("pseudo-terminal") != std::string::npos) {
+    GTEST_SKIP() << "no pseudo-terminal: " << result.out << result.err;
+  }
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("\rinkband: page 1, 100%"), std::string::npos) << result.out;
   result = onTerminal("--quiet");
