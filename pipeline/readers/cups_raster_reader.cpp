@@ -122,7 +122,7 @@ class CupsRasterReader final : public ImageReader {
   ~CupsRasterReader() override { CloseRaster(); }
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (failed_) return Fail(error, kPastEarlierFault);
     if (index_ == 0) {
       ReadBytes(source_, sync_.data(), sync_.size());  // detection saw all four
       bigEndian_ = sync_[0] == 'R';
@@ -162,7 +162,7 @@ class CupsRasterReader final : public ImageReader {
   }
 
   bool Read(void *row, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (failed_) return Fail(error, kPastEarlierFault);
     if (raster_ == nullptr || rowsRead_ >= info_.height) return Fail(error, "every row of the page was read");
     if (cupsRasterReadPixels(raster_, line_.data(), bytesPerLine_) != bytesPerLine_) {
       return Fail(error, "the raster ends in row " + std::to_string(rowsRead_ + 1) + " of " +
@@ -177,7 +177,7 @@ class CupsRasterReader final : public ImageReader {
  private:
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + (index_ > 1 ? ": page " + std::to_string(index_) : "") + ": " + cause;
+    *error = ReaderFault(name_, "page", index_, cause);
     return false;
   }
 

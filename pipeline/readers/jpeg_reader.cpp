@@ -129,7 +129,7 @@ class JpegReader final : public ImageReader {
   }
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (failed_) return Fail(error, kPastEarlierFault);
     if (index_ == 0) {
       if (!CreateDecoder(*state_, limits_.maxWholeImageBytes + kDecoderMemorySlack)) {
         return Fail(error, LibraryCause());
@@ -181,8 +181,8 @@ class JpegReader final : public ImageReader {
   }
 
   bool Read(void *row, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
-    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (failed_) return Fail(error, kPastEarlierFault);
+    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, kEveryRowRead);
     auto *samples = static_cast<JSAMPLE *>(row);
     if (!ReadJpegRow(*state_, samples)) return Fail(error, LibraryCause());
     if (invertInk_) {
@@ -226,7 +226,7 @@ class JpegReader final : public ImageReader {
 
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + (index_ > 1 ? ": image " + std::to_string(index_) : "") + ": " + cause;
+    *error = ReaderFault(name_, "image", index_, cause);
     return false;
   }
 

@@ -109,7 +109,7 @@ class PngReader final : public ImageReader {
   ~PngReader() override { DestroyDecoder(); }
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (failed_) return Fail(error, kPastEarlierFault);
     if (index_ > 0) {
       // Another PNG may follow this one's IEND chunk (Ghostscript writes one
       // a page to standard output): its signature, and nothing else, starts
@@ -160,8 +160,8 @@ class PngReader final : public ImageReader {
   }
 
   bool Read(void *row, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
-    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (failed_) return Fail(error, kPastEarlierFault);
+    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, kEveryRowRead);
     const uint8_t *fileRow = nullptr;
     if (layout_.interlaced) {
       fileRow = whole_.data() + static_cast<size_t>(rowsRead_) * (whole_.size() / layout_.height);
@@ -229,7 +229,7 @@ class PngReader final : public ImageReader {
 
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + (index_ > 1 ? ": image " + std::to_string(index_) : "") + ": " + cause;
+    *error = ReaderFault(name_, "image", index_, cause);
     return false;
   }
 

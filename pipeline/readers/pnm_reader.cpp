@@ -52,7 +52,7 @@ class PnmReader final : public ImageReader {
       : source_(source), name_(std::move(name)), limits_(limits) {}
 
   bool Next(ImageInfo *info, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
+    if (failed_) return Fail(error, kPastEarlierFault);
     // Rows of the previous image that were not read are passed over.
     if (index_ > 0) {
       std::vector<uint8_t> scratch(RowBytes(info_));
@@ -80,8 +80,8 @@ class PnmReader final : public ImageReader {
   }
 
   bool Read(void *row, std::string *error) override {
-    if (failed_) return Fail(error, "the stream cannot be read past an earlier fault");
-    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, "every row of the image was read");
+    if (failed_) return Fail(error, kPastEarlierFault);
+    if (index_ == 0 || rowsRead_ >= info_.height) return Fail(error, kEveryRowRead);
     if (direct_) {
       // Raw samples at full scale without alpha are the row as it is.
       if (!ReadFileRow(row, error)) return false;
@@ -99,7 +99,7 @@ class PnmReader final : public ImageReader {
  private:
   bool Fail(std::string *error, const std::string &cause) {
     failed_ = true;
-    *error = name_ + (index_ > 1 ? ": image " + std::to_string(index_) : "") + ": " + cause;
+    *error = ReaderFault(name_, "image", index_, cause);
     return false;
   }
 

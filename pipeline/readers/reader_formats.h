@@ -37,6 +37,17 @@ std::unique_ptr<ImageReader> MakeCupsRasterReader(ByteSource source, std::string
 // the size is within them: "the image is 40000 pixels wide; the limit is 32767".
 std::string CheckImageSize(uint64_t width, uint64_t height, const ReaderLimits &limits);
 
+// A reader's fault as callers see it: "photo.pam: image 2: cause", the
+// image (or raster page) named from the second one on.
+inline std::string ReaderFault(const std::string &name, const char *unit, int32_t index,
+                               const std::string &cause) {
+  return name + (index > 1 ? ": " + std::string(unit) + " " + std::to_string(index) : "") + ": " + cause;
+}
+
+// The causes every reader gives for a call it cannot serve.
+inline constexpr char kPastEarlierFault[] = "the stream cannot be read past an earlier fault";
+inline constexpr char kEveryRowRead[] = "every row of the image was read";
+
 // A light value (0 black .. full white) composited through `alpha` (full =
 // opaque) onto white paper; `full` is 255 or 65535.
 inline uint32_t LightOverWhite(uint32_t value, uint32_t alpha, uint32_t full) {
