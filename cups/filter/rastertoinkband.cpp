@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
@@ -89,6 +90,16 @@ bool StartPage(Filter *filter, const ImageInfo &page, std::string *error) {
   return inkband::cli::StartJob(filter->job.get(), options, page.width, WriteToStdout, error);
 }
 
+// After the raster ends early: a cancel may be on its way. cupsd signals the
+// filters one after another, so the one in front of us can die and close the
+// pipe before our own SIGTERM arrives. Waits up to a tenth of a second for it.
+void AwaitCancel() {
+  for (int i = 0; i < 20 && !cancelled; ++i) {
+    timespec pause = {0, 5'000'000};
+    nanosleep(&pause, nullptr);  // a signal ends the pause early
+  }
+}
+
 // One row of the page from the raster; refuses once the job is cancelled,
 // so that the page ends after the line the library took last.
 bool OutputLine(Filter *filter, void *row, std::string *error) {
@@ -137,6 +148,7 @@ bool PrintPages(Filter *filter, std::string *error) {
         [filter](void *row, std::string *rowError) { return OutputLine(filter, row, rowError); }, {}, error);
     if (!printed) {
       // A cancel while the raster was read shows as a read fault: a cancel.
+      if (!cancelled) AwaitCancel();
       if (cancelled) error->clear();
       EndPage(filter, error);
       if (!cancelled) return false;
@@ -149,6 +161,7 @@ bool PrintPages(Filter *filter, std::string *error) {
     std::fprintf(stderr, "PAGE: %d 1\n", ++filter->pagesWritten);
   }
   // A cancel while the next page header was read shows as a read fault too.
+  if (!cancelled && !error->empty()) AwaitCancel();
   if (cancelled) error->clear();
   return error->empty();
 }
